@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+QT_BEGIN_NAMESPACE
+
+namespace Ui {
+class WTextZone;
+}
+QT_END_NAMESPACE
+
+// The editor of one page: shown rendered (view mode) or as plain text (edit mode).
+class WTextZone : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WTextZone(QWidget *parent = nullptr);
+    ~WTextZone() override;
+
+signals:
+    void linkClicked(QUrl url);
+    void pageSaved(QString);
+
+public slots:
+    void saveText();
+    void editMode();
+    void viewMode();
+    void textChanged();
+    void linkClick(QUrl url);
+    void setTitle(QString title);
+    void setDir(QString dir);
+
+private:
+    Ui::WTextZone *ui;
+    bool saved = false;
+    QString pageTitle;
+    QFile pageFile;
+    QString pageDir;
+
+    friend class WTextZoneInspector;
+};

@@ -1,0 +1,10 @@
+#!/bin/sh
+# Builds Pluvo and starts it. On a first run, when no wiki is remembered yet, Pluvo opens the
+# example wiki of examples/carnet.
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUVO_BUILD_TESTS=OFF -DPLUVO_BUILD_BENCH=OFF
+cmake --build build -j"$(nproc)" --target pluvo pluvo-first-run
+./build/app/pluvo-first-run "$PWD/examples/carnet" || true
+exec ./build/app/pluvo "$@"

@@ -1,0 +1,75 @@
+#include "referencerenderer.h"
+
+#include <QRegExp>
+
+namespace {
+
+const QString boxOpening = QStringLiteral(
+    "<table style=\"float:right;page-break-before:always;border-style:solid;border-color:black;\" "
+    "border=\"1\" cellspacing=\"0\" width=\"25%\"><tr><td>");
+const QString bodySeparator = QStringLiteral("</td></tr></table><table width=\"70%\"><tr><td>");
+const QString boxClosing = QStringLiteral("</td></tr></table>");
+
+QRegExp pattern(const QString &text)
+{
+    QRegExp rx(text, Qt::CaseSensitive, QRegExp::RegExp);
+    rx.setMinimal(false);
+    return rx;
+}
+
+QString encodedTarget(QString target)
+{
+    target.replace(QLatin1String("%"), QLatin1String("%25"));
+    target.replace(QLatin1String("#"), QLatin1String("%23"));
+    target.replace(QLatin1String("?"), QLatin1String("%3F"));
+    target.replace(QLatin1String("\""), QLatin1String("%22"));
+    return target;
+}
+
+// The loop of QString::replace(QRegExp, QString) with the target of every match encoded
+// before it goes into the href.
+void replaceFileLinks(QString &text, QRegExp rx, const QString &suffix, int labelGroup)
+{
+    int index = 0;
+    while (index <= text.size()) {
+        index = rx.indexIn(text, index, QRegExp::CaretAtZero);
+        if (index == -1)
+            break;
+        const QString link = QLatin1String("<a href=\"") + encodedTarget(rx.cap(1)) + suffix +
+                             QLatin1String("\">") + rx.cap(labelGroup) + QLatin1String("</a>");
+        text.replace(index, rx.matchedLength(), link);
+        index += link.size();
+    }
+}
+
+} // namespace
+
+QString referenceWikiToHtml(const QString &text, const QString &linkSuffix, HrefMode hrefMode)
+{
+    QString html = text;
+    html.replace(QStringLiteral("\n----\n"), QStringLiteral("<hr/>"), Qt::CaseSensitive);
+
+    const int marker = html.indexOf(QStringLiteral("\n##body##\n"), 0, Qt::CaseSensitive);
+    if (marker >= 0) {
+        html.replace(marker, 10, bodySeparator);
+        html.append(boxClosing);
+        html.insert(0, boxOpening);
+    }
+
+    html.replace(pattern(QStringLiteral("</h([1-6])>\n")), QStringLiteral("</h\\1>"));
+    html.replace(pattern(QStringLiteral("\n<h([1-6])>")), QStringLiteral("<h\\1>"));
+    html.replace(QStringLiteral("\n"), QStringLiteral("<br/>"), Qt::CaseSensitive);
+
+    const QRegExp labelled = pattern(QStringLiteral("\\[\\[([^\\]]+)\\]\\]\\(\\(([^\\)]+)\\)\\)"));
+    const QRegExp plain = pattern(QStringLiteral("\\[\\[([^\\]]+)\\]\\]"));
+    if (hrefMode == HrefMode::Verbatim) {
+        html.replace(labelled, QStringLiteral("<a href=\"\\1") + linkSuffix +
+                                   QStringLiteral("\">\\2</a>"));
+        html.replace(plain, QStringLiteral("<a href=\"\\1") + linkSuffix +
+                                QStringLiteral("\">\\1</a>"));
+    } else {
+        replaceFileLinks(html, labelled, linkSuffix, 2);
+        replaceFileLinks(html, plain, linkSuffix, 1);
+    }
+    return html;
+}

@@ -1,0 +1,381 @@
+#include "editor/wikitohtml.h"
+#include "referencerenderer.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(HrefMode)
+
+namespace {
+
+const QString boxOpening = QStringLiteral(
+    "<table style=\"float:right;page-break-before:always;border-style:solid;border-color:black;\" "
+    "border=\"1\" cellspacing=\"0\" width=\"25%\"><tr><td>");
+const QString bodySeparator = QStringLiteral("</td></tr></table><table width=\"70%\"><tr><td>");
+const QString boxClosing = QStringLiteral("</td></tr></table>");
+
+QString sideBox(const QString &box, const QString &body)
+{
+    return boxOpening + box + bodySeparator + body + boxClosing;
+}
+
+QString chars(std::initializer_list<char16_t> units)
+{
+    QString text;
+    for (char16_t u : units)
+        text.append(QChar(u));
+    return text;
+}
+
+// Pieces of page text that the random texts are built from: every token of the markup,
+// near misses of each one, and ordinary text.
+QStringList markupPieces()
+{
+    QStringList pieces = {
+        "\n",       "\n",         "----",     "##body##", "\n##body##\n", "\n----\n",
+        "[[",       "]]",         "((",       "))",       "(",            ")",
+        "[",        "]",          "<h1>",     "<h2>",     "<h3>",         "<h4>",
+        "<h5>",     "<h6>",       "</h1>",    "</h2>",    "</h3>",        "</h4>",
+        "</h5>",    "</h6>",      "<h2 class=\"t\">", "<H1>", "</H1>",    "<h7>",
+        "</h0>",    "</h",        "<h",       "a",        "b",            "Page",
+        " ",        "é",          "à",        "ç",        "\r",           "\r\n",
+        "%",        "#",          "?",        "\"",       "<hr/>",        "\\1",
+        "\\2",      "<br/>",      "##BODY##", "---",      "&amp;",        "-",
+    };
+    pieces << chars({0}) << chars({0xD800}) << chars({0xDC00}) << chars({0xD83D, 0xDE00});
+    return pieces;
+}
+
+QStringList bracketPieces()
+{
+    return {"[[", "[[", "]]", "]]", "((", "))", "(", ")", "[", "]", "a", "b", "\n", " ", "%#"};
+}
+
+QString randomText(QRandomGenerator &random, const QStringList &pieces, int maxPieces)
+{
+    QString text;
+    const int count = random.bounded(maxPieces + 1);
+    for (int i = 0; i < count; ++i)
+        text += pieces.at(random.bounded(pieces.size()));
+    return text;
+}
+
+// Shows control characters and lone surrogates so that a failing input can be pasted
+// back into a test.
+QString printable(const QString &text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c == QLatin1Char('"'))
+            out += QLatin1String("\\\"");
+        else if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c.unicode() < 0x20 || c.isSurrogate())
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString repeated(const QString &unit, int count)
+{
+    return unit.repeated(count);
+}
+
+} // namespace
+
+class TestWikiToHtml : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void render_data();
+    void render();
+    void matchesReference_data();
+    void matchesReference();
+    void hostileInput_data();
+    void hostileInput();
+};
+
+void TestWikiToHtml::render_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<HrefMode>("mode");
+    QTest::addColumn<QString>("expected");
+    const HrefMode verbatim = HrefMode::Verbatim;
+    const HrefMode fileLink = HrefMode::FileLink;
+
+    QTest::newRow("example: links, labelled link and rule")
+        << "Voir [[Accueil]] et [[Notes du jour]]((les notes)).\n----\n<b>Fin</b>\n" << ""
+        << verbatim
+        << "Voir <a href=\"Accueil\">Accueil</a> et <a href=\"Notes du jour\">les notes</a>."
+           "<hr/><b>Fin</b><br/>";
+    QTest::newRow("example: side box with .html links")
+        << "Menu\n[[Accueil]]\n##body##\n<h1>Recettes</h1>\nTexte" << ".html" << verbatim
+        << sideBox("Menu<br/><a href=\"Accueil.html\">Accueil</a>", "<h1>Recettes</h1>Texte");
+    QTest::newRow("example: one line feed dropped on each side of a heading")
+        << "Intro\n\n<h2>Titre</h2>\n\nSuite" << "" << verbatim
+        << "Intro<br/><h2>Titre</h2><br/>Suite";
+
+    QTest::newRow("empty text") << "" << ".html" << verbatim << "";
+    QTest::newRow("one character") << "x" << "" << verbatim << "x";
+    QTest::newRow("one line feed") << "\n" << "" << verbatim << "<br/>";
+    QTest::newRow("html, entities and comments pass through")
+        << "<b>a</b> &amp; <!-- [x] --> &lt;é" << "" << verbatim
+        << "<b>a</b> &amp; <!-- [x] --> &lt;é";
+    QTest::newRow("line feeds inside a table")
+        << "<table>\n<tr><td>1</td></tr>\n</table>" << "" << verbatim
+        << "<table><br/><tr><td>1</td></tr><br/></table>";
+
+    QTest::newRow("rule on first and last line") << "----\nx\n----" << "" << verbatim
+                                                 << "----<br/>x<br/>----";
+    QTest::newRow("rule alone between line feeds") << "\n----\n" << "" << verbatim << "<hr/>";
+    QTest::newRow("two rules in a row") << "a\n----\n----\nb" << "" << verbatim
+                                        << "a<hr/>----<br/>b";
+    QTest::newRow("three rules in a row") << "a\n----\n----\n----\nb" << "" << verbatim
+                                          << "a<hr/>----<hr/>b";
+    QTest::newRow("rules separated by a blank line") << "a\n----\n\n----\nb" << "" << verbatim
+                                                     << "a<hr/><hr/>b";
+    QTest::newRow("five dashes and three dashes are text")
+        << "a\n-----\nb\n---\nc" << "" << verbatim << "a<br/>-----<br/>b<br/>---<br/>c";
+    QTest::newRow("rule with a trailing blank is text") << "a\n---- \nb" << "" << verbatim
+                                                        << "a<br/>---- <br/>b";
+
+    QTest::newRow("side box marker alone") << "\n##body##\n" << "" << verbatim << sideBox("", "");
+    QTest::newRow("side box marker on first line") << "##body##\nx" << "" << verbatim
+                                                   << "##body##<br/>x";
+    QTest::newRow("side box marker on last line") << "x\n##body##" << "" << verbatim
+                                                  << "x<br/>##body##";
+    QTest::newRow("side box marker in capitals") << "x\n##BODY##\ny" << "" << verbatim
+                                                 << "x<br/>##BODY##<br/>y";
+    QTest::newRow("side box marker with a blank") << "x\n ##body##\ny" << "" << verbatim
+                                                  << "x<br/> ##body##<br/>y";
+    QTest::newRow("side box marker after a carriage return")
+        << "x\r\n##body##\r\ny" << "" << verbatim << "x\r<br/>##body##\r<br/>y";
+    QTest::newRow("two side box markers")
+        << "x\n##body##\ny\n##body##\nz" << "" << verbatim
+        << sideBox("x", "y<br/>##body##<br/>z");
+    QTest::newRow("two side box markers sharing no line") << "a\n##body##\n##body##\nb" << ""
+                                                          << verbatim
+                                                          << sideBox("a", "##body##<br/>b");
+    QTest::newRow("rule directly above the marker") << "a\n----\n##body##\nb" << "" << verbatim
+                                                    << "a<hr/>##body##<br/>b";
+    QTest::newRow("rule directly below the marker") << "a\n##body##\n----\nb" << "" << verbatim
+                                                    << "a<br/>##body##<hr/>b";
+    QTest::newRow("rule and blank line above the marker")
+        << "a\n----\n\n##body##\nb" << "" << verbatim << sideBox("a<hr/>", "b");
+    QTest::newRow("headings around the marker")
+        << "<h1>A</h1>\n##body##\n<h2>B</h2>\nc" << "" << verbatim
+        << sideBox("<h1>A</h1>", "<h2>B</h2>c");
+    QTest::newRow("marker line feeds kept from headings")
+        << "<h1>A</h1>\n\n##body##\n\n<h2>B</h2>" << "" << verbatim
+        << sideBox("<h1>A</h1>", "<h2>B</h2>");
+
+    QTest::newRow("heading with attributes") << "x\n<h2 class=\"t\">T</h2>\ny" << "" << verbatim
+                                             << "x<br/><h2 class=\"t\">T</h2>y";
+    QTest::newRow("heading in capitals") << "x\n<H1>T</H1>\ny" << "" << verbatim
+                                         << "x<br/><H1>T</H1><br/>y";
+    QTest::newRow("heading levels 0 and 7 are no headings")
+        << "x\n<h7>T</h7>\ny\n<h0>U</h0>\nz" << "" << verbatim
+        << "x<br/><h7>T</h7><br/>y<br/><h0>U</h0><br/>z";
+    QTest::newRow("every heading level") << "a\n<h1>\n<h2>\n<h3>\n<h4>\n<h5>\n<h6>\nb" << ""
+                                         << verbatim << "a<h1><h2><h3><h4><h5><h6><br/>b";
+    QTest::newRow("heading closed then opened") << "<h1>A</h1>\n<h2>B</h2>" << "" << verbatim
+                                                << "<h1>A</h1><h2>B</h2>";
+    QTest::newRow("heading closed, blank line, heading opened")
+        << "<h1>A</h1>\n\n<h2>B</h2>" << "" << verbatim << "<h1>A</h1><h2>B</h2>";
+    QTest::newRow("headings on first and last line") << "\n<h3>A</h3>\n" << "" << verbatim
+                                                     << "<h3>A</h3>";
+    QTest::newRow("heading tags without a line feed") << "</h1>x<h2>" << "" << verbatim
+                                                      << "</h1>x<h2>";
+
+    QTest::newRow("labelled link after a blank") << "[[a]] ((b))" << "" << verbatim
+                                                 << "<a href=\"a\">a</a> ((b))";
+    QTest::newRow("label holding a closing parenthesis")
+        << "[[Page]]((un (petit) lien))" << "" << verbatim
+        << "<a href=\"Page\">Page</a>((un (petit) lien))";
+    QTest::newRow("label holding a closing bracket") << "[[a]]((x]y))" << "" << verbatim
+                                                     << "<a href=\"a\">x]y</a>";
+    QTest::newRow("empty label") << "[[a]](())" << "" << verbatim << "<a href=\"a\">a</a>(())";
+    QTest::newRow("label with one closing parenthesis") << "[[a]]((b)" << "" << verbatim
+                                                        << "<a href=\"a\">a</a>((b)";
+    QTest::newRow("empty target") << "[[]] [[]]((x))" << "" << verbatim << "[[]] [[]]((x))";
+    QTest::newRow("target opening with a bracket") << "[[[a]]" << "" << verbatim
+                                                   << "<a href=\"[a\">[a</a>";
+    QTest::newRow("target holding an opening pair") << "[[x[[a]]" << "" << verbatim
+                                                    << "<a href=\"x[[a\">x[[a</a>";
+    QTest::newRow("target made of one bracket") << "[[[]]" << "" << verbatim
+                                                << "<a href=\"[\">[</a>";
+    QTest::newRow("single closing bracket inside") << "[[a]b]] [[a]" << "" << verbatim
+                                                   << "[[a]b]] [[a]";
+    QTest::newRow("three closing brackets") << "[[a]]]" << "" << verbatim
+                                            << "<a href=\"a\">a</a>]";
+    QTest::newRow("link in a label") << "[[a]]((voir [[b]]))" << "" << verbatim
+                                     << "<a href=\"a\">voir <a href=\"b\">b</a></a>";
+    QTest::newRow("labelled link output scanned for plain links")
+        << "[[x[[y]]((l))]]" << "" << verbatim
+        << "<a href=\"x<a href=\"y\">l</a>\">y\">l</a></a>";
+    QTest::newRow("link over a line break") << "[[a\nb]]" << "" << verbatim
+                                            << "<a href=\"a<br/>b\">a<br/>b</a>";
+    QTest::newRow("link over a rule") << "[[a\n----\nb]]((c\n----\nd))" << "" << verbatim
+                                      << "<a href=\"a<hr/>b\">c<hr/>d</a>";
+    QTest::newRow("links with blanks kept") << "[[ a ]](( b ))" << "" << verbatim
+                                            << "<a href=\" a \"> b </a>";
+    QTest::newRow("back-references in the text stay text")
+        << "[[\\1]]((\\2))" << "" << verbatim << "<a href=\"\\1\">\\2</a>";
+
+    QTest::newRow("carriage returns") << "a\r\n----\r\nb" << "" << verbatim
+                                      << "a\r<br/>----\r<br/>b";
+    QTest::newRow("carriage return in a link") << "[[a\r]]((b\r))" << "" << verbatim
+                                               << "<a href=\"a\r\">b\r</a>";
+    QTest::newRow("carriage return after a heading") << "<h1>T</h1>\r\nx" << "" << verbatim
+                                                     << "<h1>T</h1>\r<br/>x";
+
+    QTest::newRow(".html suffix on both kinds of link")
+        << "[[A]] [[B]]((b)) [[C]]" << ".html" << verbatim
+        << "<a href=\"A.html\">A</a> <a href=\"B.html\">b</a> <a href=\"C.html\">C</a>";
+    QTest::newRow("suffix holding a back-reference is appended as written")
+        << "[[A]]((b)) [[C]]" << "\\1\\2" << verbatim
+        << "<a href=\"A\\1\\2\">b</a> <a href=\"C\\1\\2\">C</a>";
+    QTest::newRow("verbatim keeps special characters in the href")
+        << "[[a%b#c?d\"e]]" << ".html" << verbatim << "<a href=\"a%b#c?d\"e.html\">a%b#c?d\"e</a>";
+
+    QTest::newRow("file link: plain target with special characters")
+        << "[[50% off #1?\"x\"]]" << ".html" << fileLink
+        << "<a href=\"50%25 off %231%3F%22x%22.html\">50% off #1?\"x\"</a>";
+    QTest::newRow("file link: labelled target and label with special characters")
+        << "[[a#b%]]((c#d?%\"))" << ".html" << fileLink << "<a href=\"a%23b%25.html\">c#d?%\"</a>";
+    QTest::newRow("file link: encoded text is not encoded twice")
+        << "[[%25]]" << "" << fileLink << "<a href=\"%2525\">%25</a>";
+    QTest::newRow("file link: suffix unchanged") << "[[a?]]" << "?#%\"" << fileLink
+                                                 << "<a href=\"a%3F?#%\"\">a?</a>";
+    QTest::newRow("file link: ordinary target") << "[[Accueil]]((Début))" << ".html" << fileLink
+                                                << "<a href=\"Accueil.html\">Début</a>";
+    QTest::newRow("file link: text outside links untouched")
+        << "100% ? # \" [[a]b]]" << ".html" << fileLink << "100% ? # \" [[a]b]]";
+    QTest::newRow("file link: link in a label")
+        << "[[a#]]((voir [[b?]]))" << "" << fileLink
+        << "<a href=\"a%23\">voir <a href=\"b%3F\">b?</a></a>";
+}
+
+void TestWikiToHtml::render()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, suffix);
+    QFETCH(HrefMode, mode);
+    QFETCH(QString, expected);
+
+    QCOMPARE(wikiToHtml(text, suffix, mode), expected);
+    QCOMPARE(referenceWikiToHtml(text, suffix, mode), expected);
+    if (mode == HrefMode::Verbatim)
+        QCOMPARE(wikiToHtml(text, suffix), expected);
+}
+
+void TestWikiToHtml::matchesReference_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<int>("maxPieces");
+    QTest::addColumn<int>("cases");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<HrefMode>("mode");
+
+    const QStringList markup = markupPieces();
+    const QStringList brackets = bracketPieces();
+    QTest::newRow("markup, no suffix") << 1u << markup << 40 << 4000 << "" << HrefMode::Verbatim;
+    QTest::newRow("markup, .html") << 2u << markup << 40 << 4000 << ".html" << HrefMode::Verbatim;
+    QTest::newRow("markup, .html, file links")
+        << 3u << markup << 40 << 3000 << ".html" << HrefMode::FileLink;
+    QTest::newRow("brackets, no suffix") << 4u << brackets << 30 << 4000 << ""
+                                         << HrefMode::Verbatim;
+    QTest::newRow("brackets, .html, file links")
+        << 5u << brackets << 30 << 4000 << ".html" << HrefMode::FileLink;
+    QTest::newRow("brackets, suffix holding brackets")
+        << 6u << brackets << 30 << 3000 << "]]((" << HrefMode::Verbatim;
+    QTest::newRow("brackets, suffix opening a link")
+        << 7u << brackets << 30 << 3000 << "[[" << HrefMode::FileLink;
+}
+
+void TestWikiToHtml::matchesReference()
+{
+    QFETCH(quint32, seed);
+    QFETCH(QStringList, pieces);
+    QFETCH(int, maxPieces);
+    QFETCH(int, cases);
+    QFETCH(QString, suffix);
+    QFETCH(HrefMode, mode);
+
+    QRandomGenerator random(seed);
+    for (int i = 0; i < cases; ++i) {
+        const QString text = randomText(random, pieces, maxPieces);
+        const QString actual = wikiToHtml(text, suffix, mode);
+        const QString expected = referenceWikiToHtml(text, suffix, mode);
+        if (actual != expected) {
+            const QString message = QStringLiteral("case %1, input \"%2\"\n   actual \"%3\"\n expected \"%4\"")
+                                        .arg(i)
+                                        .arg(printable(text), printable(actual),
+                                             printable(expected));
+            QFAIL(qPrintable(message));
+        }
+    }
+}
+
+// Inputs too large for the reference; the expected results are built alongside.
+void TestWikiToHtml::hostileInput_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("NUL characters")
+        << chars({'a', 0, '[', '[', 'b', 0, ']', ']', 0, '\n', 0})
+        << QString(chars({'a', 0}) + "<a href=\"" + chars({'b', 0}) + "\">" + chars({'b', 0}) +
+                   "</a>" + chars({0}) + "<br/>" + chars({0}));
+    QTest::newRow("lone surrogates")
+        << chars({0xD800, '[', '[', 0xDC00, ']', ']', '(', '(', 0xD800, ')', ')', 0xDFFF})
+        << QString(chars({0xD800}) + "<a href=\"" + chars({0xDC00}) + "\">" + chars({0xD800}) +
+                   "</a>" + chars({0xDFFF}));
+
+    const QString unit = QStringLiteral("Un mot <b>gras</b>, é [[Page]] et [[Autre]]((vu)) ");
+    const QString renderedUnit =
+        QStringLiteral("Un mot <b>gras</b>, é <a href=\"Page\">Page</a> et <a href=\"Autre\">vu</a> ");
+    const int units = 10 * 1000 * 1000 / unit.size();
+    QTest::newRow("10 MB on one line") << repeated(unit, units) << repeated(renderedUnit, units);
+
+    QTest::newRow("100,000 opening brackets") << repeated("[", 100000) << repeated("[", 100000);
+    QTest::newRow("50,000 unclosed links") << repeated("[[", 50000) << repeated("[[", 50000);
+    const QString target = repeated("[[", 49999) + "[a";
+    QTest::newRow("50,000 opening pairs closed once")
+        << repeated("[[", 50000) + "a]]" << "<a href=\"" + target + "\">" + target + "</a>";
+    QTest::newRow("targets closed by a single bracket") << repeated("[[x] ", 50000)
+                                                        << repeated("[[x] ", 50000);
+    QTest::newRow("labels never closed")
+        << repeated("[[a]]((b ", 30000) << repeated("<a href=\"a\">a</a>((b ", 30000);
+    QTest::newRow("labels closed once at the end")
+        << repeated("[[a]]((b ", 30000) + "))"
+        << "<a href=\"a\">b " + repeated("<a href=\"a\">a</a>((b ", 29999) + "</a>";
+    QTest::newRow("30,000 side box markers")
+        << repeated("\n##body##", 30000) + "\n" << sideBox("", repeated("##body##<br/>", 29999));
+    QTest::newRow("50,000 rule lines")
+        << repeated("\n----", 50000) + "\n"
+        << "<hr/>" + repeated("----<hr/>", 24999) + "----<br/>";
+    QTest::newRow("50,000 headings") << repeated("<h1>T</h1>\n", 50000)
+                                     << repeated("<h1>T</h1>", 50000);
+}
+
+void TestWikiToHtml::hostileInput()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    QCOMPARE(wikiToHtml(text, QString()), expected);
+}
+
+QTEST_GUILESS_MAIN(TestWikiToHtml)
+#include "tst_wikitohtml.moc"

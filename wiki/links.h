@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The targets of the [[...]] links of a text: de-duplicated (exact comparison, first
+// occurrence kept), then sorted ignoring case.
+QStringList extractLinks(const QString &text);
+
+// "category_" + name: the title of the page that lists the category's pages.
+QString categoryFileName(const QString &name);
+
+// The category name of a category page title (the title without its first 9 characters).
+QString categoryNameOf(const QString &title);
+
+// True when the title is a category page's ("category_" prefix, case-sensitive).
+bool isCategoryTitle(const QString &title);
+
+// Sorts titles ignoring case.
+void sortTitles(QStringList &titles);

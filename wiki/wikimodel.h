@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// The model of an open wiki folder: every file directly inside the folder is a page.
+struct WikiModel
+{
+    // File names of the folder, sorted ignoring case.
+    QStringList pageFiles;
+    // Category name -> the category page's own title, then the titles it links to.
+    QMap<QString, QStringList> categories;
+    // Title -> names of the categories whose lists hold it, once per occurrence.
+    QMap<QString, QStringList> pageCategories;
+    // Titles of pageFiles that no category lists.
+    QStringList uncategorizedPages;
+};
+
+// The names of the plain files of a folder (no sub-folders, hidden or system files),
+// sorted ignoring case. A folder that cannot be read gives an empty list.
+QStringList listPageFiles(const QString &wikiDir);
+
+// Reads the folder and its category pages.
+WikiModel loadWikiModel(const QString &wikiDir);
+
+// Brings the model up to date after the page titled title was written into wikiDir:
+// a new title joins the page list, a category page is read again, and the uncategorized
+// pages are worked out again.
+void refreshAfterSave(WikiModel &model, const QString &wikiDir, const QString &title);
