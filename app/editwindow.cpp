@@ -39,11 +39,17 @@ EditWindow::~EditWindow()
     settings.setValue(QStringLiteral("lastOpenedPages"), openPages);
     settings.setValue(QStringLiteral("showTips"), ui->actionAstuces->isChecked());
     settings.setValue(QStringLiteral("showPagesList"), ui->actionListe_des_pages->isChecked());
+    settings.sync();
 
-    // The editors still open are destroyed with the window's children, after this object's
-    // own members; their last saves must not reach it any more.
-    for (int i = 0; i < ui->tabWidget->count(); ++i)
-        disconnect(ui->tabWidget->widget(i), nullptr, this, nullptr);
+    // The editors still open may ask whether to save, in a modal box that runs an event loop.
+    // They go now, while the window is still whole, rather than from QWidget's destructor where
+    // that loop would deliver events to half-destroyed widgets. Their last saves no longer
+    // concern the window.
+    while (ui->tabWidget->count() > 0) {
+        QWidget *page = ui->tabWidget->widget(0);
+        disconnect(page, nullptr, this, nullptr);
+        delete page;
+    }
 
     delete ui;
 }

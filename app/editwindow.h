@@ -47,6 +47,8 @@ private:
     QMap<QString, QStringList> pageCategories;
     QStringList uncategorizedPages;
     QString wikiDir;
+    // Lets the refresh after a save skip the pages it does not touch (see WikiModel).
+    bool everyPageHasEntry = false;
 
     friend class EditWindowInspector;
 };

@@ -50,9 +50,8 @@ int main(int argc, char *argv[])
             dir = args[i + 1];
     }
     if (dir.isEmpty())
-        dir = QDir::tempPath() + QStringLiteral("/pluvo-bench/wiki-%1-%2")
-                                     .arg(options.pages)
-                                     .arg(options.categories);
+        dir = QDir::tempPath() +
+              QStringLiteral("/pluvo-bench/wiki-%1-%2").arg(options.pages).arg(options.categories);
     const QString stamp = dir + QStringLiteral(".done");
     if (!QFile::exists(stamp)) {
         std::printf("generating %d pages and %d category pages in %s...\n", options.pages,
@@ -65,8 +64,8 @@ int main(int argc, char *argv[])
         QFile(stamp).open(QIODevice::WriteOnly);
     }
 
-    const QString floorCommand = QStringLiteral("ls -f '%1' >/dev/null; cat '%1'/category_* >/dev/null")
-                                     .arg(dir);
+    const QString floorCommand =
+        QStringLiteral("ls -f '%1' >/dev/null; cat '%1'/category_* >/dev/null").arg(dir);
     const double floorMs = bestOf(3, [&] {
         QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), floorCommand});
     });
@@ -79,7 +78,8 @@ int main(int argc, char *argv[])
                 loadMs / floorMs);
 
     QTreeWidget tree;
-    const double treeMs = bestOf(3, [&] { fillPageTree(&tree, model.categories, model.uncategorizedPages); });
+    const double treeMs =
+        bestOf(3, [&] { fillPageTree(&tree, model.categories, model.uncategorizedPages); });
     std::printf("dispTree: %.1f ms (%d top-level items)\n", treeMs, tree.topLevelItemCount());
 
     const QString ordinary = generatedTitle(options.pages / 2);
@@ -91,13 +91,13 @@ int main(int argc, char *argv[])
                 timer.nsecsElapsed() / 1e6);
     const double ordinaryMs = bestOf(5, [&] { refreshAfterSave(model, dir, ordinary); });
     const double categoryMs = bestOf(5, [&] { refreshAfterSave(model, dir, category); });
-    const double newPageMs = bestOf(1, [&] {
-        refreshAfterSave(model, dir, QStringLiteral("Nouvelle page du banc d'essai"));
-    });
+    const double newPageMs = bestOf(
+        1, [&] { refreshAfterSave(model, dir, QStringLiteral("Nouvelle page du banc d'essai")); });
     std::printf("pageSaved model update: ordinary page %.2f ms, category page of %d links %.2f ms, "
                 "new page %.2f ms\n",
                 ordinaryMs, options.linksPerCategory, categoryMs, newPageMs);
-    const double treeAfterMs = bestOf(3, [&] { fillPageTree(&tree, model.categories, model.uncategorizedPages); });
+    const double treeAfterMs =
+        bestOf(3, [&] { fillPageTree(&tree, model.categories, model.uncategorizedPages); });
     std::printf("pageSaved tree rebuild: %.1f ms\n", treeAfterMs);
     return 0;
 }

@@ -5,11 +5,11 @@
 #include <QRandomGenerator>
 
 static const char *const words[] = {
-    "le",      "jardin",   "semis",    "pluie",     "matin",    "tomate",   "récolte", "graine",
-    "arrosage", "soleil",  "terre",    "compost",   "outil",    "fleur",    "été",     "hiver",
-    "une",     "des",      "avec",     "pour",      "dans",     "sous",     "carnet",  "note",
-    "idée",    "projet",   "réunion",  "liste",     "bêche",    "râteau",   "potager", "haricot",
-    "courge",  "fraise",   "cerise",   "pommier",   "taille",   "greffe",   "ombre",   "vent",
+    "le",       "jardin", "semis",   "pluie",   "matin",  "tomate", "récolte", "graine",
+    "arrosage", "soleil", "terre",   "compost", "outil",  "fleur",  "été",     "hiver",
+    "une",      "des",    "avec",    "pour",    "dans",   "sous",   "carnet",  "note",
+    "idée",     "projet", "réunion", "liste",   "bêche",  "râteau", "potager", "haricot",
+    "courge",   "fraise", "cerise",  "pommier", "taille", "greffe", "ombre",   "vent",
 };
 static const int wordCount = int(sizeof(words) / sizeof(words[0]));
 

@@ -7,10 +7,10 @@
 // the same folder.
 struct WikiGenOptions
 {
-    int pages = 1000;            // ordinary pages
-    int categories = 20;         // category pages, on top of the ordinary pages
-    int linksPerCategory = 50;   // links in each category page
-    int pageBytes = 3000;        // about this many characters of text in each ordinary page
+    int pages = 1000;          // ordinary pages
+    int categories = 20;       // category pages, on top of the ordinary pages
+    int linksPerCategory = 50; // links in each category page
+    int pageBytes = 3000;      // about this many characters of text in each ordinary page
     quint32 seed = 20261215;
 };
 

@@ -1,10 +1,93 @@
 #include "app/editwindow.h"
+#include "editor/wtextzone.h"
+#include "modalanswerer.h"
 
-#include <QtTest>
 #include <QAction>
+#include <QInputDialog>
 #include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QtTest>
+
+class EditWindowInspector
+{
+public:
+    static const QStringList &pageFiles(const EditWindow &w) { return w.pageFiles; }
+    static const QStringList &openPages(const EditWindow &w) { return w.openPages; }
+    static const QStringList &uncategorized(const EditWindow &w) { return w.uncategorizedPages; }
+    static const QMap<QString, QStringList> &categories(const EditWindow &w)
+    {
+        return w.categories;
+    }
+    static const QString &wikiDir(const EditWindow &w) { return w.wikiDir; }
+};
+using In = EditWindowInspector;
+
+static void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(content);
+}
+
+static QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+static QTabWidget *tabs(EditWindow &w)
+{
+    return w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+}
+
+static QTreeWidget *tree(EditWindow &w)
+{
+    return w.findChild<QTreeWidget *>(QStringLiteral("listView"));
+}
+
+static QAction *action(EditWindow &w, const char *name)
+{
+    return w.findChild<QAction *>(QLatin1String(name));
+}
+
+static QStringList tabTexts(EditWindow &w)
+{
+    QStringList texts;
+    for (int i = 0; i < tabs(w)->count(); ++i)
+        texts << tabs(w)->tabText(i);
+    return texts;
+}
+
+static QStringList treeLines(EditWindow &w)
+{
+    QStringList lines;
+    for (int i = 0; i < tree(w)->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = tree(w)->topLevelItem(i);
+        lines << item->text(0);
+        for (int c = 0; c < item->childCount(); ++c)
+            lines << QStringLiteral("  ") + item->child(c)->text(0);
+    }
+    return lines;
+}
+
+static WTextZone *editor(EditWindow &w, int index)
+{
+    return qobject_cast<WTextZone *>(tabs(w)->widget(index));
+}
+
+static void typeInto(WTextZone *zone, const QString &text)
+{
+    zone->editMode();
+    zone->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->setPlainText(text);
+}
 
 class TestEditWindow : public QObject
 {
@@ -12,7 +95,27 @@ class TestEditWindow : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void firstRun();
+    void panelsFollowTheirActions();
+    void formTexts();
+    void aboutBox();
+    void closeTabKeepsCurrent_data();
+    void closeTabKeepsCurrent();
+    void openWikiFillsTreeAndTitle();
+    void openWikiIgnoresEmptyPath();
+    void openWikiClosesTabsOfPreviousWiki();
+    void openPageFromTree();
+    void openPageAlreadyOpen();
+    void linkClickOpensPage();
+    void createPageAsksForTitle_data();
+    void createPageAsksForTitle();
+    void savingUpdatesTree();
+    void unsavedPagesAtExitAreSaved();
+
+private:
+    QTemporaryDir *wiki = nullptr;
+    void makeWiki();
 };
 
 void TestEditWindow::initTestCase()
@@ -20,15 +123,358 @@ void TestEditWindow::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
     QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+void TestEditWindow::init()
+{
     QSettings().clear();
+    delete wiki;
+    wiki = new QTemporaryDir;
+    makeWiki();
+}
+
+void TestEditWindow::makeWiki()
+{
+    const QString d = wiki->path();
+    writeFile(d + "/category_B", "[[y]] [[x]]");
+    writeFile(d + "/category_A", "[[y]]");
+    writeFile(d + "/x", "page x");
+    writeFile(d + "/y", "page y [[z]] [[http://example.org]]");
+    writeFile(d + "/z", "page z");
 }
 
 void TestEditWindow::firstRun()
 {
     EditWindow window;
+    window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo"));
-    QCOMPARE(window.findChild<QTabWidget *>("tabWidget")->count(), 0);
-    QVERIFY(!window.findChild<QTreeWidget *>("listView")->isEnabled());
+    QCOMPARE(window.size(), QSize(804, 467));
+    QCOMPARE(tabs(window)->count(), 0);
+    QCOMPARE(tabs(window)->currentIndex(), -1);
+    QVERIFY(!tree(window)->isEnabled());
+    QCOMPARE(tree(window)->topLevelItemCount(), 0);
+    QVERIFY(tree(window)->isHeaderHidden());
+    QVERIFY(!action(window, "actionNouveau")->isEnabled());
+    QVERIFY(!action(window, "actionExporter_en_HTML")->isEnabled());
+    QVERIFY(!action(window, "actionGenIndex")->isEnabled());
+    QVERIFY(action(window, "actionOuvrir")->isEnabled());
+    QVERIFY(action(window, "actionAstuces")->isChecked());
+    QVERIFY(action(window, "actionListe_des_pages")->isChecked());
+    QVERIFY(window.findChild<QLabel *>("tipsLabel")->isVisible());
+    QVERIFY(tree(window)->isVisible());
+}
+
+void TestEditWindow::panelsFollowTheirActions()
+{
+    EditWindow window;
+    window.show();
+    auto *tips = window.findChild<QLabel *>("tipsLabel");
+    action(window, "actionAstuces")->trigger();
+    QVERIFY(!tips->isVisible());
+    action(window, "actionListe_des_pages")->trigger();
+    QVERIFY(!tree(window)->isVisible());
+    action(window, "actionAstuces")->trigger();
+    QVERIFY(tips->isVisible());
+    QVERIFY(!tree(window)->isVisible());
+    action(window, "actionListe_des_pages")->trigger();
+    QVERIFY(tree(window)->isVisible());
+}
+
+void TestEditWindow::formTexts()
+{
+    EditWindow window;
+    const QList<QPair<const char *, QString>> actions{
+        {"actionNouveau", "&Nouvelle page|Ctrl+N"},
+        {"actionOuvrir", "&Ouvrir wiki|Ctrl+O"},
+        {"actionAstuces", "Astuces|"},
+        {"actionListe_des_pages", "Liste des pages|"},
+        {"action_de_Qt", "...de Qt|"},
+        {"action_de_Pluvo", "...de Pluvo|"},
+        {"actionExporter_en_HTML", "&Exporter en HTML|Ctrl+E"},
+        {"actionGenIndex", "&Générer une page d'index|Ctrl+G"}};
+    for (const auto &a : actions) {
+        QAction *act = action(window, a.first);
+        QVERIFY2(act, a.first);
+        QCOMPARE(act->text() + "|" + act->shortcut().toString(), a.second);
+    }
+    QStringList menus;
+    for (QAction *menu : window.menuBar()->actions()) {
+        QStringList entries;
+        for (QAction *entry : menu->menu()->actions())
+            entries << entry->objectName();
+        menus << menu->text() + ": " + entries.join(", ");
+    }
+    QCOMPARE(
+        menus,
+        (QStringList{"&Wiki: actionOuvrir, actionNouveau, actionExporter_en_HTML, actionGenIndex",
+                     "&Affichage: actionAstuces, actionListe_des_pages",
+                     "À propos: action_de_Qt, action_de_Pluvo"}));
+    QCOMPARE(
+        window.findChild<QLabel *>("tipsLabel")->text(),
+        QStringLiteral(
+            "<html><head/><body><p><span style=\" font-weight:600;\">&lt;b&gt;Gras&lt;/b&gt;"
+            "</span><br/><span style=\" font-style:italic;\">&lt;i&gt;Italique&lt;/i&gt;</span>"
+            "<br/><span style=\" text-decoration: underline;\">&lt;u&gt;Souligné&lt;/u&gt;"
+            "</span></p><p>&lt;span style=&quot;vertical-align:super;&quot;&gt;<span "
+            "style=\" vertical-align:super;\">exposant</span>&lt;/span&gt;</p><p><span "
+            "style=\" color:#ff0000;\">&lt;span style=&quot;color:red&quot;&gt;couleur&lt;"
+            "/span&gt;</span></p><p>[[lien_vers_page]]<br/>[[lien]]((libellé))</p><p>Barre "
+            "horizontale : ----</p><hr/><p>Si ##body## est trouvé, ce qui est avant est mis "
+            "en encart</p></body></html>"));
+    QVERIFY(tabs(window)->tabsClosable());
+    QVERIFY(tabs(window)->isMovable());
+    QVERIFY(!window.windowIcon().isNull());
+}
+
+void TestEditWindow::aboutBox()
+{
+    EditWindow window;
+    ModalAnswerer answerer;
+    answerer.expectButton(QMessageBox::Ok);
+    action(window, "action_de_Pluvo")->trigger();
+    QCOMPARE(
+        answerer.seen,
+        QStringList{QStringLiteral("À propos de Pluvo|Pluvo est un gestionnaire de wiki "
+                                   "basique, écrit en C++ avec Qt 5.x. Il supporte une mise en "
+                                   "forme basique du texte par le HTML.") +
+                    QString(48, ' ') +
+                    QStringLiteral("Un wiki est un simple dossier rempli de fichiers textes "
+                                   "brut ou HTML.")});
+}
+
+void TestEditWindow::closeTabKeepsCurrent_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("closed");
+    QTest::addColumn<QString>("expectedCurrent");
+    // Pages x, y, z, category_A are open in that order.
+    QTest::newRow("closing a tab left of the current one") << 2 << 0 << "z";
+    QTest::newRow("closing a tab right of the current one") << 1 << 3 << "y";
+    QTest::newRow("closing the current tab shows its right neighbour") << 1 << 1 << "z";
+    QTest::newRow("closing the current last tab shows its left neighbour") << 3 << 3 << "z";
+}
+
+void TestEditWindow::closeTabKeepsCurrent()
+{
+    QFETCH(int, current);
+    QFETCH(int, closed);
+    QFETCH(QString, expectedCurrent);
+    EditWindow window;
+    window.openWiki(wiki->path());
+    for (const char *title : {"x", "y", "z", "category_A"})
+        window.openPage(QString::fromLatin1(title));
+    tabs(window)->setCurrentIndex(current);
+    const QString closedTitle = tabs(window)->tabText(closed);
+    window.closeTab(closed);
+    QCOMPARE(tabs(window)->tabText(tabs(window)->currentIndex()), expectedCurrent);
+    QStringList expected{"x", "y", "z", "category_A"};
+    expected.removeOne(closedTitle);
+    QCOMPARE(In::openPages(window), expected);
+    QCOMPARE(tabTexts(window), expected);
+}
+
+void TestEditWindow::openWikiFillsTreeAndTitle()
+{
+    EditWindow window;
+    window.openWiki(wiki->path() + "/");
+    window.openWiki(wiki->path());
+    QCOMPARE(window.windowTitle(), "Pluvo - " + QDir(wiki->path()).dirName());
+    QCOMPARE(treeLines(window),
+             (QStringList{"A", "  category_A", "  y", "B", "  category_B", "  x", "  y", "z"}));
+    QVERIFY(tree(window)->isEnabled());
+    QVERIFY(action(window, "actionNouveau")->isEnabled());
+    QVERIFY(action(window, "actionExporter_en_HTML")->isEnabled());
+    QVERIFY(action(window, "actionGenIndex")->isEnabled());
+    QCOMPARE(QSettings().value("lastWikiLocation").toString(), wiki->path());
+}
+
+void TestEditWindow::openWikiIgnoresEmptyPath()
+{
+    EditWindow window;
+    window.openWiki(wiki->path());
+    window.openPage(QStringLiteral("x"));
+    window.openWiki(QString());
+    QCOMPARE(In::wikiDir(window), wiki->path());
+    QCOMPARE(tabTexts(window), QStringList{"x"});
+    QCOMPARE(QSettings().value("lastWikiLocation").toString(), wiki->path());
+
+    // A folder that cannot be read is still taken, and remembered.
+    window.openWiki(wiki->path() + "/x");
+    QVERIFY(In::pageFiles(window).isEmpty());
+    QCOMPARE(tree(window)->topLevelItemCount(), 0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - x"));
+}
+
+// A page of the previous wiki saved while its tab closes belongs to that wiki, not the new one.
+void TestEditWindow::openWikiClosesTabsOfPreviousWiki()
+{
+    QTemporaryDir other;
+    writeFile(other.path() + "/autre", "autre");
+    EditWindow window;
+    window.openWiki(wiki->path());
+    window.openPage(QStringLiteral("nouvelle"));
+    typeInto(editor(window, 0), QStringLiteral("texte à garder"));
+    ModalAnswerer answerer;
+    answerer.expectButton(QMessageBox::Save);
+    window.openWiki(other.path());
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(readFile(wiki->path() + "/nouvelle"), QByteArray("texte à garder"));
+    QVERIFY(!QFile::exists(other.path() + "/nouvelle"));
+    QCOMPARE(In::pageFiles(window), QStringList{"autre"});
+    QCOMPARE(In::uncategorized(window), QStringList{"autre"});
+    QCOMPARE(tabs(window)->count(), 0);
+    QVERIFY(In::openPages(window).isEmpty());
+}
+
+void TestEditWindow::openPageFromTree()
+{
+    EditWindow window;
+    window.openWiki(wiki->path());
+    QTreeWidgetItem *categoryB = tree(window)->topLevelItem(1);
+    QCOMPARE(categoryB->text(0), QStringLiteral("B"));
+    emit tree(window)->itemDoubleClicked(categoryB, 0);
+    emit tree(window)->itemDoubleClicked(categoryB->child(1), 0);
+    emit tree(window)->itemDoubleClicked(tree(window)->topLevelItem(2), 0);
+    QCOMPARE(tabTexts(window), (QStringList{"category_B", "x", "z"}));
+    QCOMPARE(tabs(window)->currentIndex(), 2);
+    auto *display = editor(window, 1)->findChild<QTextBrowser *>("formatedDisplay");
+    QCOMPARE(display->toPlainText(), QStringLiteral("page x"));
+}
+
+void TestEditWindow::openPageAlreadyOpen()
+{
+    EditWindow window;
+    window.openWiki(wiki->path());
+    window.openPage(QStringLiteral("x"));
+    window.openPage(QStringLiteral("y"));
+    typeInto(editor(window, 0), QStringLiteral("pas encore enregistré"));
+    tabs(window)->tabBar()->moveTab(0, 1);
+    window.openPage(QStringLiteral("x"));
+    QCOMPARE(tabTexts(window), (QStringList{"y", "x"}));
+    QCOMPARE(tabs(window)->currentIndex(), 1);
+    auto *text = editor(window, 1)->findChild<QPlainTextEdit *>("plainTextEdit");
+    QCOMPARE(text->toPlainText(), QStringLiteral("pas encore enregistré"));
+    QCOMPARE(In::openPages(window), (QStringList{"x", "y"}));
+    QCOMPARE(readFile(wiki->path() + "/x"), QByteArray("page x"));
+
+    ModalAnswerer answerer;
+    answerer.expectButton(QMessageBox::Discard);
+    window.closeTab(1);
+    QCOMPARE(answerer.seen.size(), 1);
+    window.openPage(QStringLiteral("x"));
+    text = editor(window, 1)->findChild<QPlainTextEdit *>("plainTextEdit");
+    QCOMPARE(text->toPlainText(), QStringLiteral("page x"));
+}
+
+void TestEditWindow::linkClickOpensPage()
+{
+    // The pages without a file ask at exit: discarding writes nothing.
+    ModalAnswerer answerer;
+    answerer.expectButton(QMessageBox::Discard);
+    answerer.expectButton(QMessageBox::Discard);
+    EditWindow window;
+    window.openWiki(wiki->path());
+    window.openPage(QStringLiteral("y"));
+    window.openPage(QStringLiteral("x"));
+    auto *display = editor(window, 0)->findChild<QTextBrowser *>("formatedDisplay");
+    emit display->anchorClicked(QUrl(QStringLiteral("z")));
+    QCOMPARE(tabTexts(window), (QStringList{"y", "x", "z"}));
+    QCOMPARE(tabs(window)->currentIndex(), 2);
+    emit display->anchorClicked(QUrl(QStringLiteral("x")));
+    QCOMPARE(tabs(window)->currentIndex(), 1);
+    emit display->anchorClicked(QUrl(QStringLiteral("http://example.org")));
+    QCOMPARE(tabTexts(window).last(), QStringLiteral("http://example.org"));
+    emit display->anchorClicked(QUrl(QStringLiteral("Notes du jour")));
+    QCOMPARE(tabTexts(window).last(), QStringLiteral("Notes du jour"));
+    // Opening pages writes nothing.
+    QCOMPARE(QDir(wiki->path()).entryList(QDir::Files).size(), 5);
+}
+
+void TestEditWindow::createPageAsksForTitle_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QStringList>("tabsAfter");
+    QTest::newRow("new title") << "Nouvelle" << true << QStringList{"x", "Nouvelle"};
+    QTest::newRow("existing title") << "x" << true << QStringList{"x"};
+    QTest::newRow("spaces kept") << " a " << true << QStringList{"x", " a "};
+    QTest::newRow("empty title") << "" << true << QStringList{"x"};
+    QTest::newRow("cancelled") << "Nouvelle" << false << QStringList{"x"};
+}
+
+void TestEditWindow::createPageAsksForTitle()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, accept);
+    QFETCH(QStringList, tabsAfter);
+    ModalAnswerer answerer;
+    answerer.setFallback([](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            box->button(QMessageBox::Discard)->click();
+    });
+    EditWindow window;
+    window.openWiki(wiki->path());
+    window.openPage(QStringLiteral("x"));
+    QString label;
+    answerer.expect([&](QWidget *w) {
+        auto *dialog = qobject_cast<QInputDialog *>(w);
+        QVERIFY(dialog);
+        label = dialog->labelText();
+        dialog->setTextValue(typed);
+        accept ? dialog->accept() : dialog->reject();
+    });
+    action(window, "actionNouveau")->trigger();
+    QCOMPARE(answerer.seen, QStringList{"Nouvelle page"});
+    QCOMPARE(label, QStringLiteral("Titre de la nouvelle page :"));
+    QCOMPARE(tabTexts(window), tabsAfter);
+    QCOMPARE(tabs(window)->tabText(tabs(window)->currentIndex()), tabsAfter.last());
+    QVERIFY(!QFile::exists(wiki->path() + "/Nouvelle"));
+}
+
+void TestEditWindow::savingUpdatesTree()
+{
+    EditWindow window;
+    window.openWiki(wiki->path());
+    window.openPage(QStringLiteral("category_A"));
+    WTextZone *zone = editor(window, 0);
+    typeInto(zone, QStringLiteral("[[z]] [[nouvelle]]"));
+    zone->viewMode();
+    QCOMPARE(treeLines(window), (QStringList{"A", "  category_A", "  nouvelle", "  z", "B",
+                                             "  category_B", "  x", "  y"}));
+    window.openPage(QStringLiteral("nouvelle"));
+    typeInto(editor(window, 1), QStringLiteral("Bonjour"));
+    editor(window, 1)->saveText();
+    QVERIFY(In::pageFiles(window).contains("nouvelle"));
+    QVERIFY(!In::uncategorized(window).contains("nouvelle"));
+    window.openPage(QStringLiteral("Zèbre"));
+    editor(window, 2)->viewMode();
+    QCOMPARE(In::uncategorized(window), QStringList{"Zèbre"});
+    QCOMPARE(treeLines(window).last(), QStringLiteral("Zèbre"));
+}
+
+// Several unsaved pages when the window goes: each asks, each answer Save writes its file.
+void TestEditWindow::unsavedPagesAtExitAreSaved()
+{
+    auto *window = new EditWindow;
+    window->openWiki(wiki->path());
+    window->openPage(QStringLiteral("x"));
+    window->openPage(QStringLiteral("neuve"));
+    window->openPage(QStringLiteral("category_A"));
+    typeInto(editor(*window, 0), QStringLiteral("x modifiée"));
+    typeInto(editor(*window, 1), QStringLiteral("neuve écrite"));
+    typeInto(editor(*window, 2), QStringLiteral("[[x]]"));
+    ModalAnswerer answerer;
+    for (int i = 0; i < 3; ++i)
+        answerer.expectButton(QMessageBox::Save);
+    delete window;
+    QCOMPARE(answerer.seen.size(), 3);
+    QCOMPARE(answerer.unexpected, 0);
+    QCOMPARE(readFile(wiki->path() + "/x"), QByteArray("x modifiée"));
+    QCOMPARE(readFile(wiki->path() + "/neuve"), QByteArray("neuve écrite"));
+    QCOMPARE(readFile(wiki->path() + "/category_A"), QByteArray("[[x]]"));
+    QCOMPARE(QSettings().value("lastOpenedPages").toStringList(),
+             (QStringList{"x", "neuve", "category_A"}));
 }
 
 QTEST_MAIN(TestEditWindow)

@@ -22,21 +22,19 @@ void TestLinks::extractLinks_data()
     QTest::newRow("empty text") << QString() << QStringList();
     QTest::newRow("one character") << QStringLiteral("[") << QStringList();
     QTest::newRow("no opening pair") << QStringLiteral("a ]] b [c]") << QStringList();
-    QTest::newRow("duplicates removed, sorted") << QStringLiteral("[[b]] [[a]] [[b]]")
-                                                << QStringList{"a", "b"};
-    QTest::newRow("sorting ignores case") << QStringLiteral("[[B]] [[a]] [[c]]")
-                                          << QStringList{"a", "B", "c"};
+    QTest::newRow("duplicates removed, sorted")
+        << QStringLiteral("[[b]] [[a]] [[b]]") << QStringList{"a", "b"};
+    QTest::newRow("sorting ignores case")
+        << QStringLiteral("[[B]] [[a]] [[c]]") << QStringList{"a", "B", "c"};
     QTest::newRow("empty target") << QStringLiteral("[[]]") << QStringList{""};
     QTest::newRow("label not captured") << QStringLiteral("[[x]]((label))") << QStringList{"x"};
-    QTest::newRow("nested opening pair") << QStringLiteral("[[a [[b]] c]]")
-                                         << QStringList{"a [[b"};
+    QTest::newRow("nested opening pair") << QStringLiteral("[[a [[b]] c]]") << QStringList{"a [[b"};
     QTest::newRow("three opening brackets") << QStringLiteral("[[[x]]") << QStringList{"[x"};
-    QTest::newRow("unclosed after a link") << QStringLiteral("[[a]] then [[b")
-                                           << QStringList{"a"};
+    QTest::newRow("unclosed after a link") << QStringLiteral("[[a]] then [[b") << QStringList{"a"};
     QTest::newRow("unclosed pair takes the next closing")
         << QStringLiteral("[[b [[a]]") << QStringList{"b [[a"};
-    QTest::newRow("target spans lines") << QStringLiteral("[[deux\nlignes]]")
-                                        << QStringList{"deux\nlignes"};
+    QTest::newRow("target spans lines")
+        << QStringLiteral("[[deux\nlignes]]") << QStringList{"deux\nlignes"};
     QTest::newRow("accents and spaces") << QStringLiteral("Voir [[Été à Nîmes]] et [[ l'été ]].")
                                         << QStringList{" l'été ", "Été à Nîmes"};
     QTest::newRow("three closing brackets") << QStringLiteral("[[a]]]") << QStringList{"a"};
@@ -66,8 +64,8 @@ void TestLinks::categoryNames_data()
 
     QTest::newRow("plain") << QStringLiteral("Légumes") << QStringLiteral("category_Légumes");
     QTest::newRow("empty name") << QString() << QStringLiteral("category_");
-    QTest::newRow("name with prefix") << QStringLiteral("category_x")
-                                      << QStringLiteral("category_category_x");
+    QTest::newRow("name with prefix")
+        << QStringLiteral("category_x") << QStringLiteral("category_category_x");
 }
 
 void TestLinks::categoryNames()

@@ -2,8 +2,8 @@
 #include "wiki/pagetree.h"
 #include "wiki/wikimodel.h"
 
-#include <QtTest>
 #include <QTreeWidget>
+#include <QtTest>
 
 using Map = QMap<QString, QStringList>;
 
@@ -92,7 +92,8 @@ struct LiteralModel
 static QStringList treeLines(const WikiModel &model)
 {
     QStringList lines;
-    const QList<QTreeWidgetItem *> items = pageTreeItems(model.categories, model.uncategorizedPages);
+    const QList<QTreeWidgetItem *> items =
+        pageTreeItems(model.categories, model.uncategorizedPages);
     for (QTreeWidgetItem *item : items) {
         lines << item->text(0);
         for (int i = 0; i < item->childCount(); ++i)
@@ -137,13 +138,11 @@ void TestWikiModel::twoCategoriesSharingAPage()
     const WikiModel model = loadWikiModel(dir.path());
     QCOMPARE(model.pageFiles, (QStringList{"category_A", "category_B", "x", "y", "z"}));
     QCOMPARE(model.categories, (Map{{"A", {"category_A", "y"}}, {"B", {"category_B", "x", "y"}}}));
-    QCOMPARE(model.pageCategories, (Map{{"category_A", {"A"}},
-                                        {"category_B", {"B"}},
-                                        {"x", {"B"}},
-                                        {"y", {"A", "B"}}}));
+    QCOMPARE(model.pageCategories,
+             (Map{{"category_A", {"A"}}, {"category_B", {"B"}}, {"x", {"B"}}, {"y", {"A", "B"}}}));
     QCOMPARE(model.uncategorizedPages, QStringList{"z"});
-    QCOMPARE(treeLines(model), (QStringList{"A", "  category_A", "  y", "B", "  category_B", "  x",
-                                            "  y", "z"}));
+    QCOMPARE(treeLines(model),
+             (QStringList{"A", "  category_A", "  y", "B", "  category_B", "  x", "  y", "z"}));
 }
 
 void TestWikiModel::categoriesListingEachOther()
@@ -151,10 +150,9 @@ void TestWikiModel::categoriesListingEachOther()
     QTemporaryDir dir;
     makeWiki(dir.path(), {{"category_A", "[[category_B]]"}, {"category_B", "[[category_A]]"}});
     const WikiModel model = loadWikiModel(dir.path());
-    QCOMPARE(model.categories, (Map{{"A", {"category_A", "category_B"}},
-                                    {"B", {"category_B", "category_A"}}}));
-    QCOMPARE(model.pageCategories,
-             (Map{{"category_A", {"A", "B"}}, {"category_B", {"A", "B"}}}));
+    QCOMPARE(model.categories,
+             (Map{{"A", {"category_A", "category_B"}}, {"B", {"category_B", "category_A"}}}));
+    QCOMPARE(model.pageCategories, (Map{{"category_A", {"A", "B"}}, {"category_B", {"A", "B"}}}));
     QVERIFY(model.uncategorizedPages.isEmpty());
 }
 
@@ -163,11 +161,9 @@ void TestWikiModel::selfLinkingCategory()
     QTemporaryDir dir;
     makeWiki(dir.path(), {{"category_Moi", "[[category_Moi]] [[autre]]"}});
     const WikiModel model = loadWikiModel(dir.path());
-    QCOMPARE(model.categories.value("Moi"),
-             (QStringList{"category_Moi", "autre", "category_Moi"}));
+    QCOMPARE(model.categories.value("Moi"), (QStringList{"category_Moi", "autre", "category_Moi"}));
     QCOMPARE(model.pageCategories.value("category_Moi"), (QStringList{"Moi", "Moi"}));
-    QCOMPARE(treeLines(model),
-             (QStringList{"Moi", "  category_Moi", "  autre", "  category_Moi"}));
+    QCOMPARE(treeLines(model), (QStringList{"Moi", "  category_Moi", "  autre", "  category_Moi"}));
 }
 
 void TestWikiModel::linkToMissingPage()
@@ -201,10 +197,8 @@ void TestWikiModel::onlyPlainFilesArePages()
 void TestWikiModel::categoryKeysOrdinal()
 {
     QTemporaryDir dir;
-    makeWiki(dir.path(), {{"category_apple", ""},
-                          {"category_Zoo", ""},
-                          {"category_été", ""},
-                          {"aaa", ""}});
+    makeWiki(dir.path(),
+             {{"category_apple", ""}, {"category_Zoo", ""}, {"category_été", ""}, {"aaa", ""}});
     const WikiModel model = loadWikiModel(dir.path());
     QCOMPARE(model.categories.keys(), (QStringList{"Zoo", "apple", "été"}));
     QCOMPARE(treeLines(model), (QStringList{"Zoo", "  category_Zoo", "apple", "  category_apple",
@@ -254,8 +248,7 @@ void TestWikiModel::saveOrdinaryPage()
     WikiModel model = loadWikiModel(dir.path());
     refreshAfterSave(model, dir.path(), "q");
     QCOMPARE(model.pageFiles, (QStringList{"category_A", "p", "q"}));
-    QCOMPARE(model.pageCategories,
-             (Map{{"category_A", {"A"}}, {"p", {"A"}}, {"q", {}}}));
+    QCOMPARE(model.pageCategories, (Map{{"category_A", {"A"}}, {"p", {"A"}}, {"q", {}}}));
     QCOMPARE(model.uncategorizedPages, QStringList{"q"});
 }
 
@@ -323,8 +316,7 @@ void TestWikiModel::saveNewCategoryPage()
     QCOMPARE(model.categories.keys(), (QStringList{"new", "z"}));
     QCOMPARE(model.pageFiles, (QStringList{"category_new", "category_z", "p"}));
     QVERIFY(model.uncategorizedPages.isEmpty());
-    QCOMPARE(treeLines(model),
-             (QStringList{"new", "  category_new", "  p", "z", "  category_z"}));
+    QCOMPARE(treeLines(model), (QStringList{"new", "  category_new", "  p", "z", "  category_z"}));
 }
 
 void TestWikiModel::saveUnreadableCategoryPage()
@@ -344,9 +336,10 @@ void TestWikiModel::saveUnreadableCategoryPage()
 void TestWikiModel::sameAsLiteralSteps()
 {
     // Titles whose case-folded forms differ, so that sorting ignoring case has no ties.
-    const QStringList pool{"alpha", "Bravo", "charlie", "Delta", "écho", "foxtrot", "Golf",
-                           "hôtel", "india", " juliett", "kilo#", "lima %", "category_A",
-                           "category_b", "category_Zed", "category_", "category_été"};
+    const QStringList pool{"alpha",     "Bravo",       "charlie",    "Delta",      "écho",
+                           "foxtrot",   "Golf",        "hôtel",      "india",      " juliett",
+                           "kilo#",     "lima %",      "category_A", "category_b", "category_Zed",
+                           "category_", "category_été"};
     QRandomGenerator rng(42);
     for (int round = 0; round < 60; ++round) {
         QTemporaryDir dir;
@@ -354,8 +347,8 @@ void TestWikiModel::sameAsLiteralSteps()
             QString text;
             const int links = rng.bounded(6);
             for (int i = 0; i < links; ++i)
-                text += QStringLiteral("[[") + pool[rng.bounded(pool.size())] +
-                        QStringLiteral("]] ");
+                text +=
+                    QStringLiteral("[[") + pool[rng.bounded(pool.size())] + QStringLiteral("]] ");
             return text;
         };
         for (const QString &title : pool) {

@@ -15,9 +15,9 @@
 
 void EditWindow::openWiki()
 {
-    openWiki(QFileDialog::getExistingDirectory(this,
-                                               QStringLiteral("Choisir un dossier contenant un wiki"),
-                                               QString(), QFileDialog::ShowDirsOnly));
+    openWiki(QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Choisir un dossier contenant un wiki"), QString(),
+        QFileDialog::ShowDirsOnly));
 }
 
 void EditWindow::openWiki(QString path)
@@ -41,6 +41,7 @@ void EditWindow::openWiki(QString path)
     uncategorizedPages = std::move(model.uncategorizedPages);
     categories = std::move(model.categories);
     pageCategories = std::move(model.pageCategories);
+    everyPageHasEntry = model.everyPageHasEntry;
 
     dispTree();
     setWindowTitle(QStringLiteral("Pluvo - ") + QDir(wikiDir).dirName());
@@ -58,12 +59,13 @@ void EditWindow::dispTree()
 void EditWindow::pageSaved(QString title)
 {
     WikiModel model{std::move(pageFiles), std::move(categories), std::move(pageCategories),
-                    std::move(uncategorizedPages)};
+                    std::move(uncategorizedPages), everyPageHasEntry};
     refreshAfterSave(model, wikiDir, title);
     pageFiles = std::move(model.pageFiles);
     categories = std::move(model.categories);
     pageCategories = std::move(model.pageCategories);
     uncategorizedPages = std::move(model.uncategorizedPages);
+    everyPageHasEntry = model.everyPageHasEntry;
     dispTree();
 }
 

@@ -15,6 +15,9 @@ struct WikiModel
     QMap<QString, QStringList> pageCategories;
     // Titles of pageFiles that no category lists.
     QStringList uncategorizedPages;
+    // True once every title of pageFiles has an entry in pageCategories (after the first
+    // save): later saves then only look at the titles they touch.
+    bool everyPageHasEntry = false;
 };
 
 // The names of the plain files of a folder (no sub-folders, hidden or system files),

@@ -1,0 +1,66 @@
+#!/bin/sh
+# Builds the Debian package from the folder `build` (which scripts/test.sh has just built) and
+# inspects it; in CI, as root, installs it with apt-get and runs the installed exporter.
+# PLUVO_BUILD_DIR names another build folder.
+set -eu
+cd "$(dirname "$0")/../.."
+build=${PLUVO_BUILD_DIR:-build}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+rm -f "$build"/pluvo_*.deb
+(cd "$build" && cpack -G DEB)
+set -- "$build"/pluvo_*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "cpack made no single $build/pluvo_*.deb"
+deb=$1
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+arch=$(dpkg --print-architecture)
+[ "$deb" = "$build/pluvo_${version}_${arch}.deb" ] || fail "unexpected file name $deb"
+
+echo "== dpkg-deb -I $deb"
+dpkg-deb -I "$deb"
+[ "$(dpkg-deb -f "$deb" Package)" = pluvo ] || fail "the package is not named pluvo"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package version is not $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+# Computed by dpkg-shlibdeps: versioned dependencies on the C library and on Qt's libraries.
+echo "$depends" | grep -Eq '(^|, )libc6 \(>= ' || fail "Depends was not computed: $depends"
+for lib in libqt5core5a libqt5gui5 libqt5widgets5; do
+    echo "$depends" | grep -Eq "(^|, )$lib \\(>= " || fail "Depends lacks $lib: $depends"
+done
+
+echo "== dpkg-deb -c $deb"
+contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+echo "$contents"
+for f in usr/bin/pluvo usr/bin/pluvo-export \
+         usr/share/applications/org.halvek.Pluvo.desktop \
+         usr/share/metainfo/org.halvek.Pluvo.metainfo.xml \
+         usr/share/icons/hicolor/48x48/apps/org.halvek.Pluvo.png; do
+    echo "$contents" | grep -qx "\./$f" || fail "$f is not in the package"
+done
+if echo "$contents" | grep -Eq 'pluvo-first-run|/tst_|/bench_'; then
+    fail "the package holds a helper, a test or a benchmark"
+fi
+
+if [ "$(id -u)" -ne 0 ] || [ -z "${CI:-}" ]; then
+    echo "== not installing the package (done only as root in CI)"
+    exit 0
+fi
+
+echo "== apt-get install ./$deb"
+DEBIAN_FRONTEND=noninteractive apt-get install -y "./$deb"
+[ "$(dpkg-query -W -f='${Status}' pluvo)" = "install ok installed" ] || fail "pluvo is not installed"
+out=$(/usr/bin/pluvo-export --version) || fail "/usr/bin/pluvo-export --version failed"
+echo "$out"
+echo "$out" | grep -qF "$version" || fail "pluvo-export --version does not print $version"
+for program in /usr/bin/pluvo /usr/bin/pluvo-export; do
+    if ldd "$program" | grep -q 'not found'; then
+        ldd "$program"
+        fail "$program misses a library"
+    fi
+done
+[ -s /usr/share/icons/hicolor/48x48/apps/org.halvek.Pluvo.png ] || fail "the icon is not installed"
+DEBIAN_FRONTEND=noninteractive apt-get remove -y pluvo
+echo "== the package installs and its exporter runs"

@@ -1,0 +1,87 @@
+#!/bin/sh
+# Remakes the README's pictures from the real programs:
+#   doc/screenshot-window.png  pluvo under Xvfb on a copy of examples/carnet, the category
+#                              "Légumes" unfolded and the page "Tomates" open;
+#   doc/screenshot-export.png  the page "Tomates" exported by pluvo-export, in headless Chromium.
+# Builds pluvo and pluvo-export in the folder `build` (or $PLUVO_BUILD_DIR) when needed and
+# installs the tools it uses. Usage: sh scripts/screenshots.sh
+set -eu
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${PLUVO_BUILD_DIR:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+
+if [ -z "${PLUVO_SHOTS_UNDER_XVFB:-}" ]; then
+    sh scripts/setup.sh xvfb xauth xdotool imagemagick chromium fonts-dejavu-core
+    if [ ! -f "$build/CMakeCache.txt" ]; then
+        cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fi
+    cmake --build "$build" -j"$(nproc)" --target pluvo pluvo-export
+    # A display of our own, 24 bits deep, larger than the window.
+    PLUVO_SHOTS_UNDER_XVFB=1 PLUVO_BUILD_DIR=$build \
+        exec xvfb-run -a -n 147 -s "-screen 0 1100x700x24 -nolisten tcp -noreset" sh "$0"
+fi
+
+mkdir -p doc
+work=$(mktemp -d)
+pluvo_pid=
+cleanup() {
+    if [ -n "$pluvo_pid" ]; then
+        kill "$pluvo_pid" 2>/dev/null || true
+        wait "$pluvo_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# PNG files without the time chunks, so that unchanged pictures keep the same bytes.
+save_png() {
+    convert "$1" -strip -define png:exclude-chunks=date,time "$2"
+}
+
+# --- The window -----------------------------------------------------------------------------
+cp -r examples/carnet "$work/carnet"
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/Halvek"
+cat >"$XDG_CONFIG_HOME/Halvek/Pluvo.conf" <<EOF
+[General]
+lastWikiLocation=$work/carnet
+lastOpenedPages=Tomates
+EOF
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+export LC_ALL=C.UTF-8
+
+"$build/app/pluvo" &
+pluvo_pid=$!
+wid=$(xdotool search --sync --onlyvisible --name '^Pluvo - carnet$' | head -n 1)
+# Larger than the 804×467 it starts at, to show more of the page.
+xdotool windowsize --sync "$wid" 1000 620
+sleep 1
+# The first row of the tree is the category "Légumes": select it, then unfold it with the
+# Right arrow key; the mouse then leaves the window so that no row shows a hover.
+xdotool mousemove --window "$wid" 60 38 click 1
+sleep 0.3
+xdotool key --window "$wid" Right
+sleep 0.3
+xdotool mousemove 1099 699
+sleep 0.7
+import -window "$wid" "$work/window.png"
+save_png "$work/window.png" doc/screenshot-window.png
+kill "$pluvo_pid"
+wait "$pluvo_pid" 2>/dev/null || true
+pluvo_pid=
+
+# --- An exported page -----------------------------------------------------------------------
+"$build/export/pluvo-export" --name "Carnet du potager" "$work/carnet" "$work/html"
+page="$work/html/Tomates.html"
+[ -f "$page" ] || { echo "pluvo-export wrote no Tomates.html" >&2; exit 1; }
+chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --hide-scrollbars --user-data-dir="$work/chromium" --window-size=1000,700 \
+    --screenshot="$work/export.png" "file://$page" 2>"$work/chromium.log" ||
+    { cat "$work/chromium.log" >&2; exit 1; }
+save_png "$work/export.png" doc/screenshot-export.png
+
+echo "Wrote doc/screenshot-window.png and doc/screenshot-export.png"
