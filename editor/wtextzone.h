@@ -36,7 +36,7 @@ public slots:
 
 private:
     Ui::WTextZone *ui;
-    bool saved = false;
+    bool saved = true; // nothing to lose before a page is loaded
     QString pageTitle;
     QFile pageFile;
     QString pageDir;
