@@ -2,10 +2,16 @@
 
 #include <QStringView>
 
-// Each step below is one left-to-right pass over the result of the step before, with
-// the meaning of a QString::replace call (non-overlapping matches, inserted text never
-// searched again) but without the regular-expression engine, whose search restarts
-// the bracket scan from every "[[" and turns quadratic on unclosed links.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+// The seven steps mean what seven QString::replace calls made one after the other would
+// do (non-overlapping matches, left to right, inserted text never searched again), but
+// run as three linear passes: rules, side box and line breaks together, then labelled
+// links, then plain links. A regular expression would rescan the text to its end from
+// every unclosed "[[", which is quadratic.
 
 namespace {
 
@@ -15,6 +21,7 @@ const QLatin1String boxOpening("<table style=\"float:right;page-break-before:alw
 const QLatin1String bodySeparator("</td></tr></table><table width=\"70%\"><tr><td>");
 const QLatin1String boxClosing("</td></tr></table>");
 const QLatin1String sideBoxMarker("\n##body##\n");
+const int maxLength = (std::numeric_limits<int>::max() - 64) / int(sizeof(QChar));
 
 int indexOf(const QString &text, QChar c, int from)
 {
@@ -28,78 +35,89 @@ bool isHeadingLevel(QChar c)
     return c >= QLatin1Char('1') && c <= QLatin1Char('6');
 }
 
-// "\n----\n" becomes "<hr/>".
-QString replaceRules(const QString &text)
+bool isRule(const QChar *s, int n, int i)
 {
+    return i + 6 <= n && s[i] == QLatin1Char('\n') && s[i + 1] == QLatin1Char('-') &&
+           s[i + 2] == QLatin1Char('-') && s[i + 3] == QLatin1Char('-') &&
+           s[i + 4] == QLatin1Char('-') && s[i + 5] == QLatin1Char('\n');
+}
+
+bool isSideBoxMarker(const QChar *s, int n, int i)
+{
+    return i + sideBoxMarker.size() <= n &&
+           QStringView(s + i, sideBoxMarker.size()) == sideBoxMarker;
+}
+
+bool closesHeading(const QChar *s, int i)
+{
+    return i >= 5 && s[i - 5] == QLatin1Char('<') && s[i - 4] == QLatin1Char('/') &&
+           s[i - 3] == QLatin1Char('h') && isHeadingLevel(s[i - 2]) && s[i - 1] == QLatin1Char('>');
+}
+
+bool opensHeading(const QChar *s, int n, int i)
+{
+    return i + 4 < n && s[i + 1] == QLatin1Char('<') && s[i + 2] == QLatin1Char('h') &&
+           isHeadingLevel(s[i + 3]) && s[i + 4] == QLatin1Char('>');
+}
+
+// The position of the side box marker that survives the rules: rules are taken first,
+// left to right, and a rule next to a marker takes one of its line feeds. -1 if none.
+int findSideBox(const QString &text)
+{
+    if (text.indexOf(sideBoxMarker, 0, Qt::CaseSensitive) < 0)
+        return -1;
     const QChar *s = text.constData();
     const int n = text.size();
-    QString out;
-    int copied = 0;
     int i = indexOf(text, QLatin1Char('\n'), 0);
-    while (i >= 0 && i + 6 <= n) {
-        if (s[i + 1] == QLatin1Char('-') && s[i + 2] == QLatin1Char('-') &&
-            s[i + 3] == QLatin1Char('-') && s[i + 4] == QLatin1Char('-') &&
-            s[i + 5] == QLatin1Char('\n')) {
-            if (copied == 0)
-                out.reserve(n);
-            out.append(s + copied, i - copied);
-            out.append(QLatin1String("<hr/>"));
-            copied = i + 6;
-            i = indexOf(text, QLatin1Char('\n'), copied);
-        } else {
-            i = indexOf(text, QLatin1Char('\n'), i + 1);
+    while (i >= 0) {
+        if (isRule(s, n, i)) {
+            i = indexOf(text, QLatin1Char('\n'), i + 6);
+            continue;
         }
+        if (isSideBoxMarker(s, n, i) && !isRule(s, n, i + sideBoxMarker.size() - 1))
+            return i;
+        i = indexOf(text, QLatin1Char('\n'), i + 1);
     }
-    if (copied == 0)
-        return text;
-    out.append(s + copied, n - copied);
-    return out;
+    return -1;
 }
 
-// The first "\n##body##\n" splits the page into the side box and the body.
-QString splitSideBox(const QString &text)
-{
-    const int p = text.indexOf(sideBoxMarker, 0, Qt::CaseSensitive);
-    if (p < 0)
-        return text;
-    const int rest = p + sideBoxMarker.size();
-    QString out;
-    out.reserve(text.size() + boxOpening.size() + bodySeparator.size() + boxClosing.size());
-    out.append(boxOpening);
-    out.append(text.constData(), p);
-    out.append(bodySeparator);
-    out.append(text.constData() + rest, text.size() - rest);
-    out.append(boxClosing);
-    return out;
-}
-
-// Drops the line feed right after "</hN>" or right before "<hN>" and turns every other
-// line feed into "<br/>". Removing a line feed never creates or destroys a heading tag
-// next to another one, so both removals can be decided on the same text.
-QString replaceLineFeeds(const QString &text)
+// Rules, the side box and line breaks, in one pass. Every rule and the marker begin and
+// end with a line feed, and heading tags hold none, so the text around a remaining line
+// feed reads the same in the text given as in the text that the earlier steps leave:
+// its neighbours decide whether it goes next to a heading.
+QString replaceLines(const QString &text)
 {
     const QChar *s = text.constData();
     const int n = text.size();
     int i = indexOf(text, QLatin1Char('\n'), 0);
     if (i < 0)
         return text;
+    const int box = findSideBox(text);
     QString out;
-    out.reserve(n + n / 8 + 16);
+    // Room for the links to grow in place (see writeLinks).
+    const qint64 room = n + n / 4 + boxOpening.size() + bodySeparator.size() + boxClosing.size();
+    out.reserve(int(std::min<qint64>(room, maxLength)));
+    if (box >= 0)
+        out.append(boxOpening);
     int copied = 0;
     while (i >= 0) {
         out.append(s + copied, i - copied);
-        const bool afterHeading = i >= 5 && s[i - 5] == QLatin1Char('<') &&
-                                  s[i - 4] == QLatin1Char('/') && s[i - 3] == QLatin1Char('h') &&
-                                  isHeadingLevel(s[i - 2]) && s[i - 1] == QLatin1Char('>');
-        const bool beforeHeading = !afterHeading && i + 4 < n && s[i + 1] == QLatin1Char('<') &&
-                                   s[i + 2] == QLatin1Char('h') && isHeadingLevel(s[i + 3]) &&
-                                   s[i + 4] == QLatin1Char('>');
-        if (!afterHeading && !beforeHeading)
-            out.append(QLatin1String("<br/>"));
-        copied = i + 1;
+        if (isRule(s, n, i)) {
+            out.append(QLatin1String("<hr/>"));
+            copied = i + 6;
+        } else if (i == box) {
+            out.append(bodySeparator);
+            copied = i + sideBoxMarker.size();
+        } else {
+            if (!closesHeading(s, i) && !opensHeading(s, n, i))
+                out.append(QLatin1String("<br/>"));
+            copied = i + 1;
+        }
         i = indexOf(text, QLatin1Char('\n'), copied);
     }
     out.append(s + copied, n - copied);
+    if (box >= 0)
+        out.append(boxClosing);
     return out;
 }
 
@@ -125,42 +143,55 @@ private:
     int pos = -1;
 };
 
-void appendHref(QString &out, const QChar *target, int length, HrefMode mode)
+const char *percentCode(QChar c)
 {
-    if (mode == HrefMode::Verbatim) {
-        out.append(target, length);
-        return;
+    switch (c.unicode()) {
+    case u'%':
+        return "%25";
+    case u'#':
+        return "%23";
+    case u'?':
+        return "%3F";
+    case u'"':
+        return "%22";
+    default:
+        return nullptr;
     }
-    int copied = 0;
-    for (int i = 0; i < length; ++i) {
-        const char16_t c = target[i].unicode();
-        const char *code = c == u'%'   ? "%25"
-                           : c == u'#' ? "%23"
-                           : c == u'?' ? "%3F"
-                           : c == u'"' ? "%22"
-                                       : nullptr;
-        if (code) {
-            out.append(target + copied, i - copied);
-            out.append(QLatin1String(code, 3));
-            copied = i + 1;
-        }
-    }
-    out.append(target + copied, length - copied);
 }
 
-// [[target]] (labelled false) or [[target]]((label)) (labelled true). The target runs
-// to the first "]" after "[[", the label to the first ")" after "((": a match is fully
-// determined by its start. Both positions only grow with the start, and once one of
-// them runs off the end no later start can match.
-QString replaceLinks(const QString &text, const QString &suffix, HrefMode mode, bool labelled)
+qint64 hrefLength(const QChar *target, int length, HrefMode mode)
 {
+    qint64 size = length;
+    if (mode == HrefMode::FileLink) {
+        for (int i = 0; i < length; ++i) {
+            if (percentCode(target[i]))
+                size += 2;
+        }
+    }
+    return size;
+}
+
+// A link found in the text: "[[" at start, the "]" closing the target at close; the
+// match ends at end.
+struct Link
+{
+    int start;
+    int close;
+    int end;
+};
+
+// [[target]] (labelled false) or [[target]]((label)) (labelled true), left to right. The
+// target runs to the first "]" after "[[", the label to the first ")" after "((": a match
+// is fully determined by its start. Both positions only grow with the start, and once one
+// of them runs off the end no later start can match.
+std::vector<Link> findLinks(const QString &text, bool labelled)
+{
+    std::vector<Link> links;
     const QChar *s = text.constData();
     const int n = text.size();
     const int shortest = labelled ? 10 : 5;
     NextChar close(text, QLatin1Char(']'));
     NextChar paren(text, QLatin1Char(')'));
-    QString out;
-    int copied = 0;
     int p = indexOf(text, QLatin1Char('['), 0);
     while (p >= 0 && p + shortest <= n) {
         if (s[p + 1] != QLatin1Char('[')) {
@@ -172,8 +203,6 @@ QString replaceLinks(const QString &text, const QString &suffix, HrefMode mode, 
             break;
         bool found = q > p + 2 && s[q + 1] == QLatin1Char(']');
         int end = q + 2;
-        int label = p + 2;
-        int labelEnd = q;
         if (found && labelled) {
             found = q + 3 < n && s[q + 2] == QLatin1Char('(') && s[q + 3] == QLatin1Char('(');
             if (found) {
@@ -181,31 +210,91 @@ QString replaceLinks(const QString &text, const QString &suffix, HrefMode mode, 
                 if (r >= n - 1)
                     break;
                 found = r > q + 4 && s[r + 1] == QLatin1Char(')');
-                label = q + 4;
-                labelEnd = r;
                 end = r + 2;
             }
         }
-        if (!found) {
+        if (found) {
+            links.push_back({p, q, end});
+            p = indexOf(text, QLatin1Char('['), end);
+        } else {
             p = indexOf(text, QLatin1Char('['), p + 1);
-            continue;
         }
-        if (copied == 0)
-            out.reserve(n + n / 4 + 64);
-        out.append(s + copied, p - copied);
-        out.append(QLatin1String("<a href=\""));
-        appendHref(out, s + p + 2, q - p - 2, mode);
-        out.append(suffix);
-        out.append(QLatin1String("\">"));
-        out.append(s + label, labelEnd - label);
-        out.append(QLatin1String("</a>"));
-        copied = end;
-        p = indexOf(text, QLatin1Char('['), end);
     }
-    if (copied == 0)
-        return text;
-    out.append(s + copied, n - copied);
-    return out;
+    return links;
+}
+
+// Writes text backwards, ending at a position that only moves down.
+class BackWriter
+{
+public:
+    BackWriter(QChar *data, int end) : data(data), pos(end) {}
+    void write(const QChar *from, int length)
+    {
+        pos -= length;
+        std::memmove(data + pos, from, length * sizeof(QChar));
+    }
+    void write(QLatin1String text)
+    {
+        for (int i = text.size() - 1; i >= 0; --i)
+            data[--pos] = QLatin1Char(text[i]);
+    }
+    void write(const QString &text) { write(text.constData(), text.size()); }
+    void writeHref(const QChar *target, int length, HrefMode mode)
+    {
+        if (mode == HrefMode::Verbatim) {
+            write(target, length);
+            return;
+        }
+        for (int i = length - 1; i >= 0; --i) {
+            if (const char *code = percentCode(target[i]))
+                write(QLatin1String(code, 3));
+            else
+                data[--pos] = target[i];
+        }
+    }
+    int position() const { return pos; }
+
+private:
+    QChar *data;
+    int pos;
+};
+
+// Replaces the links in place. Every replacement is longer than its match, so once the
+// text is grown to its final size it can be rewritten from the end: whatever is written
+// lands at or after the place it is read from, and after everything still to be read.
+// Growing in place keeps large pages from faulting in a second fresh buffer.
+void writeLinks(QString &html, const std::vector<Link> &links, bool labelled, const QString &suffix,
+                HrefMode mode)
+{
+    const int n = html.size();
+    qint64 size = n;
+    for (const Link &link : links) {
+        const int target = link.close - link.start - 2;
+        const int label = labelled ? link.end - link.close - 6 : target;
+        size += 15 + hrefLength(html.constData() + link.start + 2, target, mode) + suffix.size() +
+                label - (link.end - link.start);
+    }
+    if (size > maxLength)
+        qBadAlloc();
+    html.resize(int(size));
+
+    QChar *data = html.data();
+    BackWriter out(data, int(size));
+    int read = n;
+    for (auto link = links.rbegin(); link != links.rend(); ++link) {
+        out.write(data + link->end, read - link->end);
+        out.write(QLatin1String("</a>"));
+        if (labelled)
+            out.write(data + link->close + 4, link->end - link->close - 6);
+        else
+            out.write(data + link->start + 2, link->close - link->start - 2);
+        out.write(QLatin1String("\">"));
+        out.write(suffix);
+        out.writeHref(data + link->start + 2, link->close - link->start - 2, mode);
+        out.write(QLatin1String("<a href=\""));
+        read = link->start;
+    }
+    Q_ASSERT(out.position() == read);
 }
 
 } // namespace
@@ -217,9 +306,11 @@ QString wikiToHtml(const QString &text, const QString &linkSuffix)
 
 QString wikiToHtml(const QString &text, const QString &linkSuffix, HrefMode hrefMode)
 {
-    QString html = replaceRules(text);
-    html = splitSideBox(html);
-    html = replaceLineFeeds(html);
-    html = replaceLinks(html, linkSuffix, hrefMode, true);
-    return replaceLinks(html, linkSuffix, hrefMode, false);
+    QString html = replaceLines(text);
+    for (bool labelled : {true, false}) {
+        const std::vector<Link> links = findLinks(html, labelled);
+        if (!links.empty())
+            writeLinks(html, links, labelled, linkSuffix, hrefMode);
+    }
+    return html;
 }

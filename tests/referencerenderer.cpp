@@ -63,10 +63,10 @@ QString referenceWikiToHtml(const QString &text, const QString &linkSuffix, Href
     const QRegExp labelled = pattern(QStringLiteral("\\[\\[([^\\]]+)\\]\\]\\(\\(([^\\)]+)\\)\\)"));
     const QRegExp plain = pattern(QStringLiteral("\\[\\[([^\\]]+)\\]\\]"));
     if (hrefMode == HrefMode::Verbatim) {
-        html.replace(labelled, QStringLiteral("<a href=\"\\1") + linkSuffix +
-                                   QStringLiteral("\">\\2</a>"));
-        html.replace(plain, QStringLiteral("<a href=\"\\1") + linkSuffix +
-                                QStringLiteral("\">\\1</a>"));
+        html.replace(labelled,
+                     QStringLiteral("<a href=\"\\1") + linkSuffix + QStringLiteral("\">\\2</a>"));
+        html.replace(plain,
+                     QStringLiteral("<a href=\"\\1") + linkSuffix + QStringLiteral("\">\\1</a>"));
     } else {
         replaceFileLinks(html, labelled, linkSuffix, 2);
         replaceFileLinks(html, plain, linkSuffix, 1);

@@ -32,17 +32,20 @@ QString chars(std::initializer_list<char16_t> units)
 // near misses of each one, and ordinary text.
 QStringList markupPieces()
 {
-    QStringList pieces = {
-        "\n",       "\n",         "----",     "##body##", "\n##body##\n", "\n----\n",
-        "[[",       "]]",         "((",       "))",       "(",            ")",
-        "[",        "]",          "<h1>",     "<h2>",     "<h3>",         "<h4>",
-        "<h5>",     "<h6>",       "</h1>",    "</h2>",    "</h3>",        "</h4>",
-        "</h5>",    "</h6>",      "<h2 class=\"t\">", "<H1>", "</H1>",    "<h7>",
-        "</h0>",    "</h",        "<h",       "a",        "b",            "Page",
-        " ",        "é",          "à",        "ç",        "\r",           "\r\n",
-        "%",        "#",          "?",        "\"",       "<hr/>",        "\\1",
-        "\\2",      "<br/>",      "##BODY##", "---",      "&amp;",        "-",
-    };
+    QStringList pieces = QStringLiteral("---- ##body## [[ ]] (( )) ( ) [ ] "
+                                        "<h1> <h2> <h3> <h4> <h5> <h6> </h1> </h2> </h3> </h4> "
+                                        "</h5> </h6> <H1> </H1> <h7> </h0> </h <h "
+                                        "a b Page é à ç % # ? \" <hr/> <br/> \\1 \\2 ##BODY## "
+                                        "--- - &amp;")
+                             .split(QLatin1Char(' '));
+    pieces << "\n"
+           << "\n"
+           << "\n##body##\n"
+           << "\n----\n"
+           << "\r"
+           << "\r\n"
+           << " "
+           << "<h2 class=\"t\">";
     pieces << chars({0}) << chars({0xD800}) << chars({0xDC00}) << chars({0xD83D, 0xDE00});
     return pieces;
 }
@@ -61,8 +64,7 @@ QString randomText(QRandomGenerator &random, const QStringList &pieces, int maxP
     return text;
 }
 
-// Shows control characters and lone surrogates so that a failing input can be pasted
-// back into a test.
+// Shows line feeds, control characters and surrogates of a failing input.
 QString printable(const QString &text)
 {
     QString out;
@@ -83,11 +85,6 @@ QString printable(const QString &text)
     return out;
 }
 
-QString repeated(const QString &unit, int count)
-{
-    return unit.repeated(count);
-}
-
 } // namespace
 
 class TestWikiToHtml : public QObject
@@ -97,6 +94,7 @@ class TestWikiToHtml : public QObject
 private slots:
     void render_data();
     void render();
+    void suffixIsNotATemplate();
     void matchesReference_data();
     void matchesReference();
     void hostileInput_data();
@@ -111,157 +109,163 @@ void TestWikiToHtml::render_data()
     QTest::addColumn<QString>("expected");
     const HrefMode verbatim = HrefMode::Verbatim;
     const HrefMode fileLink = HrefMode::FileLink;
+    const QString noSuffix;
 
     QTest::newRow("example: links, labelled link and rule")
-        << "Voir [[Accueil]] et [[Notes du jour]]((les notes)).\n----\n<b>Fin</b>\n" << ""
-        << verbatim
+        << "Voir [[Accueil]] et [[Notes du jour]]((les notes)).\n----\n<b>Fin</b>\n"
+        << noSuffix << verbatim
         << "Voir <a href=\"Accueil\">Accueil</a> et <a href=\"Notes du jour\">les notes</a>."
            "<hr/><b>Fin</b><br/>";
     QTest::newRow("example: side box with .html links")
-        << "Menu\n[[Accueil]]\n##body##\n<h1>Recettes</h1>\nTexte" << ".html" << verbatim
+        << "Menu\n[[Accueil]]\n##body##\n<h1>Recettes</h1>\nTexte"
+        << ".html" << verbatim
         << sideBox("Menu<br/><a href=\"Accueil.html\">Accueil</a>", "<h1>Recettes</h1>Texte");
     QTest::newRow("example: one line feed dropped on each side of a heading")
-        << "Intro\n\n<h2>Titre</h2>\n\nSuite" << "" << verbatim
+        << "Intro\n\n<h2>Titre</h2>\n\nSuite" << noSuffix << verbatim
         << "Intro<br/><h2>Titre</h2><br/>Suite";
 
-    QTest::newRow("empty text") << "" << ".html" << verbatim << "";
-    QTest::newRow("one character") << "x" << "" << verbatim << "x";
-    QTest::newRow("one line feed") << "\n" << "" << verbatim << "<br/>";
+    QTest::newRow("empty text") << QString() << ".html" << verbatim << QString();
+    QTest::newRow("one character") << "x" << noSuffix << verbatim << "x";
+    QTest::newRow("one line feed") << "\n" << noSuffix << verbatim << "<br/>";
     QTest::newRow("html, entities and comments pass through")
-        << "<b>a</b> &amp; <!-- [x] --> &lt;é" << "" << verbatim
+        << "<b>a</b> &amp; <!-- [x] --> &lt;é" << noSuffix << verbatim
         << "<b>a</b> &amp; <!-- [x] --> &lt;é";
     QTest::newRow("line feeds inside a table")
-        << "<table>\n<tr><td>1</td></tr>\n</table>" << "" << verbatim
+        << "<table>\n<tr><td>1</td></tr>\n</table>" << noSuffix << verbatim
         << "<table><br/><tr><td>1</td></tr><br/></table>";
 
-    QTest::newRow("rule on first and last line") << "----\nx\n----" << "" << verbatim
-                                                 << "----<br/>x<br/>----";
-    QTest::newRow("rule alone between line feeds") << "\n----\n" << "" << verbatim << "<hr/>";
-    QTest::newRow("two rules in a row") << "a\n----\n----\nb" << "" << verbatim
-                                        << "a<hr/>----<br/>b";
-    QTest::newRow("three rules in a row") << "a\n----\n----\n----\nb" << "" << verbatim
-                                          << "a<hr/>----<hr/>b";
-    QTest::newRow("rules separated by a blank line") << "a\n----\n\n----\nb" << "" << verbatim
-                                                     << "a<hr/><hr/>b";
+    QTest::newRow("rule on first and last line")
+        << "----\nx\n----" << noSuffix << verbatim << "----<br/>x<br/>----";
+    QTest::newRow("rule alone between line feeds") << "\n----\n" << noSuffix << verbatim << "<hr/>";
+    QTest::newRow("two rules in a row")
+        << "a\n----\n----\nb" << noSuffix << verbatim << "a<hr/>----<br/>b";
+    QTest::newRow("three rules in a row")
+        << "a\n----\n----\n----\nb" << noSuffix << verbatim << "a<hr/>----<hr/>b";
+    QTest::newRow("rules separated by a blank line")
+        << "a\n----\n\n----\nb" << noSuffix << verbatim << "a<hr/><hr/>b";
     QTest::newRow("five dashes and three dashes are text")
-        << "a\n-----\nb\n---\nc" << "" << verbatim << "a<br/>-----<br/>b<br/>---<br/>c";
-    QTest::newRow("rule with a trailing blank is text") << "a\n---- \nb" << "" << verbatim
-                                                        << "a<br/>---- <br/>b";
+        << "a\n-----\nb\n---\nc" << noSuffix << verbatim << "a<br/>-----<br/>b<br/>---<br/>c";
+    QTest::newRow("rule with a trailing blank is text")
+        << "a\n---- \nb" << noSuffix << verbatim << "a<br/>---- <br/>b";
 
-    QTest::newRow("side box marker alone") << "\n##body##\n" << "" << verbatim << sideBox("", "");
-    QTest::newRow("side box marker on first line") << "##body##\nx" << "" << verbatim
-                                                   << "##body##<br/>x";
-    QTest::newRow("side box marker on last line") << "x\n##body##" << "" << verbatim
-                                                  << "x<br/>##body##";
-    QTest::newRow("side box marker in capitals") << "x\n##BODY##\ny" << "" << verbatim
-                                                 << "x<br/>##BODY##<br/>y";
-    QTest::newRow("side box marker with a blank") << "x\n ##body##\ny" << "" << verbatim
-                                                  << "x<br/> ##body##<br/>y";
+    QTest::newRow("side box marker alone") << "\n##body##\n"
+                                           << noSuffix << verbatim << sideBox("", "");
+    QTest::newRow("side box marker on first line")
+        << "##body##\nx" << noSuffix << verbatim << "##body##<br/>x";
+    QTest::newRow("side box marker on last line")
+        << "x\n##body##" << noSuffix << verbatim << "x<br/>##body##";
+    QTest::newRow("side box marker in capitals")
+        << "x\n##BODY##\ny" << noSuffix << verbatim << "x<br/>##BODY##<br/>y";
+    QTest::newRow("side box marker with a blank")
+        << "x\n ##body##\ny" << noSuffix << verbatim << "x<br/> ##body##<br/>y";
     QTest::newRow("side box marker after a carriage return")
-        << "x\r\n##body##\r\ny" << "" << verbatim << "x\r<br/>##body##\r<br/>y";
-    QTest::newRow("two side box markers")
-        << "x\n##body##\ny\n##body##\nz" << "" << verbatim
-        << sideBox("x", "y<br/>##body##<br/>z");
-    QTest::newRow("two side box markers sharing no line") << "a\n##body##\n##body##\nb" << ""
-                                                          << verbatim
-                                                          << sideBox("a", "##body##<br/>b");
-    QTest::newRow("rule directly above the marker") << "a\n----\n##body##\nb" << "" << verbatim
-                                                    << "a<hr/>##body##<br/>b";
-    QTest::newRow("rule directly below the marker") << "a\n##body##\n----\nb" << "" << verbatim
-                                                    << "a<br/>##body##<hr/>b";
+        << "x\r\n##body##\r\ny" << noSuffix << verbatim << "x\r<br/>##body##\r<br/>y";
+    QTest::newRow("two side box markers") << "x\n##body##\ny\n##body##\nz" << noSuffix << verbatim
+                                          << sideBox("x", "y<br/>##body##<br/>z");
+    QTest::newRow("two side box markers sharing no line")
+        << "a\n##body##\n##body##\nb" << noSuffix << verbatim << sideBox("a", "##body##<br/>b");
+    QTest::newRow("rule directly above the marker")
+        << "a\n----\n##body##\nb" << noSuffix << verbatim << "a<hr/>##body##<br/>b";
+    QTest::newRow("rule directly below the marker")
+        << "a\n##body##\n----\nb" << noSuffix << verbatim << "a<br/>##body##<hr/>b";
     QTest::newRow("rule and blank line above the marker")
-        << "a\n----\n\n##body##\nb" << "" << verbatim << sideBox("a<hr/>", "b");
-    QTest::newRow("headings around the marker")
-        << "<h1>A</h1>\n##body##\n<h2>B</h2>\nc" << "" << verbatim
-        << sideBox("<h1>A</h1>", "<h2>B</h2>c");
+        << "a\n----\n\n##body##\nb" << noSuffix << verbatim << sideBox("a<hr/>", "b");
+    QTest::newRow("headings around the marker") << "<h1>A</h1>\n##body##\n<h2>B</h2>\nc" << noSuffix
+                                                << verbatim << sideBox("<h1>A</h1>", "<h2>B</h2>c");
     QTest::newRow("marker line feeds kept from headings")
-        << "<h1>A</h1>\n\n##body##\n\n<h2>B</h2>" << "" << verbatim
+        << "<h1>A</h1>\n\n##body##\n\n<h2>B</h2>" << noSuffix << verbatim
         << sideBox("<h1>A</h1>", "<h2>B</h2>");
 
-    QTest::newRow("heading with attributes") << "x\n<h2 class=\"t\">T</h2>\ny" << "" << verbatim
-                                             << "x<br/><h2 class=\"t\">T</h2>y";
-    QTest::newRow("heading in capitals") << "x\n<H1>T</H1>\ny" << "" << verbatim
-                                         << "x<br/><H1>T</H1><br/>y";
+    QTest::newRow("heading with attributes") << "x\n<h2 class=\"t\">T</h2>\ny" << noSuffix
+                                             << verbatim << "x<br/><h2 class=\"t\">T</h2>y";
+    QTest::newRow("heading in capitals")
+        << "x\n<H1>T</H1>\ny" << noSuffix << verbatim << "x<br/><H1>T</H1><br/>y";
     QTest::newRow("heading levels 0 and 7 are no headings")
-        << "x\n<h7>T</h7>\ny\n<h0>U</h0>\nz" << "" << verbatim
+        << "x\n<h7>T</h7>\ny\n<h0>U</h0>\nz" << noSuffix << verbatim
         << "x<br/><h7>T</h7><br/>y<br/><h0>U</h0><br/>z";
-    QTest::newRow("every heading level") << "a\n<h1>\n<h2>\n<h3>\n<h4>\n<h5>\n<h6>\nb" << ""
+    QTest::newRow("every heading level") << "a\n<h1>\n<h2>\n<h3>\n<h4>\n<h5>\n<h6>\nb" << noSuffix
                                          << verbatim << "a<h1><h2><h3><h4><h5><h6><br/>b";
-    QTest::newRow("heading closed then opened") << "<h1>A</h1>\n<h2>B</h2>" << "" << verbatim
-                                                << "<h1>A</h1><h2>B</h2>";
+    QTest::newRow("heading closed then opened")
+        << "<h1>A</h1>\n<h2>B</h2>" << noSuffix << verbatim << "<h1>A</h1><h2>B</h2>";
     QTest::newRow("heading closed, blank line, heading opened")
-        << "<h1>A</h1>\n\n<h2>B</h2>" << "" << verbatim << "<h1>A</h1><h2>B</h2>";
-    QTest::newRow("headings on first and last line") << "\n<h3>A</h3>\n" << "" << verbatim
-                                                     << "<h3>A</h3>";
-    QTest::newRow("heading tags without a line feed") << "</h1>x<h2>" << "" << verbatim
-                                                      << "</h1>x<h2>";
+        << "<h1>A</h1>\n\n<h2>B</h2>" << noSuffix << verbatim << "<h1>A</h1><h2>B</h2>";
+    QTest::newRow("heading closed at the very start")
+        << "</h1>\nx" << noSuffix << verbatim << "</h1>x";
+    QTest::newRow("headings on first and last line") << "\n<h3>A</h3>\n"
+                                                     << noSuffix << verbatim << "<h3>A</h3>";
+    QTest::newRow("heading tags without a line feed")
+        << "</h1>x<h2>" << noSuffix << verbatim << "</h1>x<h2>";
 
-    QTest::newRow("labelled link after a blank") << "[[a]] ((b))" << "" << verbatim
-                                                 << "<a href=\"a\">a</a> ((b))";
+    QTest::newRow("labelled link after a blank")
+        << "[[a]] ((b))" << noSuffix << verbatim << "<a href=\"a\">a</a> ((b))";
     QTest::newRow("label holding a closing parenthesis")
-        << "[[Page]]((un (petit) lien))" << "" << verbatim
+        << "[[Page]]((un (petit) lien))" << noSuffix << verbatim
         << "<a href=\"Page\">Page</a>((un (petit) lien))";
-    QTest::newRow("label holding a closing bracket") << "[[a]]((x]y))" << "" << verbatim
-                                                     << "<a href=\"a\">x]y</a>";
-    QTest::newRow("empty label") << "[[a]](())" << "" << verbatim << "<a href=\"a\">a</a>(())";
-    QTest::newRow("label with one closing parenthesis") << "[[a]]((b)" << "" << verbatim
-                                                        << "<a href=\"a\">a</a>((b)";
-    QTest::newRow("empty target") << "[[]] [[]]((x))" << "" << verbatim << "[[]] [[]]((x))";
-    QTest::newRow("target opening with a bracket") << "[[[a]]" << "" << verbatim
-                                                   << "<a href=\"[a\">[a</a>";
-    QTest::newRow("target holding an opening pair") << "[[x[[a]]" << "" << verbatim
-                                                    << "<a href=\"x[[a\">x[[a</a>";
-    QTest::newRow("target made of one bracket") << "[[[]]" << "" << verbatim
-                                                << "<a href=\"[\">[</a>";
-    QTest::newRow("single closing bracket inside") << "[[a]b]] [[a]" << "" << verbatim
-                                                   << "[[a]b]] [[a]";
-    QTest::newRow("three closing brackets") << "[[a]]]" << "" << verbatim
-                                            << "<a href=\"a\">a</a>]";
-    QTest::newRow("link in a label") << "[[a]]((voir [[b]]))" << "" << verbatim
+    QTest::newRow("label holding a closing bracket")
+        << "[[a]]((x]y))" << noSuffix << verbatim << "<a href=\"a\">x]y</a>";
+    QTest::newRow("empty label") << "[[a]](())" << noSuffix << verbatim
+                                 << "<a href=\"a\">a</a>(())";
+    QTest::newRow("label with one closing parenthesis")
+        << "[[a]]((b)" << noSuffix << verbatim << "<a href=\"a\">a</a>((b)";
+    QTest::newRow("empty target") << "[[]] [[]]((x))" << noSuffix << verbatim << "[[]] [[]]((x))";
+    QTest::newRow("target opening with a bracket")
+        << "[[[a]]" << noSuffix << verbatim << "<a href=\"[a\">[a</a>";
+    QTest::newRow("target holding an opening pair")
+        << "[[x[[a]]" << noSuffix << verbatim << "<a href=\"x[[a\">x[[a</a>";
+    QTest::newRow("target made of one bracket")
+        << "[[[]]" << noSuffix << verbatim << "<a href=\"[\">[</a>";
+    QTest::newRow("single closing bracket inside")
+        << "[[a]b]] [[a]" << noSuffix << verbatim << "[[a]b]] [[a]";
+    QTest::newRow("three closing brackets")
+        << "[[a]]]" << noSuffix << verbatim << "<a href=\"a\">a</a>]";
+    QTest::newRow("link in a label") << "[[a]]((voir [[b]]))" << noSuffix << verbatim
                                      << "<a href=\"a\">voir <a href=\"b\">b</a></a>";
     QTest::newRow("labelled link output scanned for plain links")
-        << "[[x[[y]]((l))]]" << "" << verbatim
+        << "[[x[[y]]((l))]]" << noSuffix << verbatim
         << "<a href=\"x<a href=\"y\">l</a>\">y\">l</a></a>";
-    QTest::newRow("link over a line break") << "[[a\nb]]" << "" << verbatim
-                                            << "<a href=\"a<br/>b\">a<br/>b</a>";
-    QTest::newRow("link over a rule") << "[[a\n----\nb]]((c\n----\nd))" << "" << verbatim
+    QTest::newRow("link over a line break")
+        << "[[a\nb]]" << noSuffix << verbatim << "<a href=\"a<br/>b\">a<br/>b</a>";
+    QTest::newRow("link over a rule") << "[[a\n----\nb]]((c\n----\nd))" << noSuffix << verbatim
                                       << "<a href=\"a<hr/>b\">c<hr/>d</a>";
-    QTest::newRow("links with blanks kept") << "[[ a ]](( b ))" << "" << verbatim
-                                            << "<a href=\" a \"> b </a>";
+    QTest::newRow("links with blanks kept")
+        << "[[ a ]](( b ))" << noSuffix << verbatim << "<a href=\" a \"> b </a>";
     QTest::newRow("back-references in the text stay text")
-        << "[[\\1]]((\\2))" << "" << verbatim << "<a href=\"\\1\">\\2</a>";
+        << "[[\\1]]((\\2))" << noSuffix << verbatim << "<a href=\"\\1\">\\2</a>";
 
-    QTest::newRow("carriage returns") << "a\r\n----\r\nb" << "" << verbatim
-                                      << "a\r<br/>----\r<br/>b";
-    QTest::newRow("carriage return in a link") << "[[a\r]]((b\r))" << "" << verbatim
-                                               << "<a href=\"a\r\">b\r</a>";
-    QTest::newRow("carriage return after a heading") << "<h1>T</h1>\r\nx" << "" << verbatim
-                                                     << "<h1>T</h1>\r<br/>x";
+    QTest::newRow("carriage returns")
+        << "a\r\n----\r\nb" << noSuffix << verbatim << "a\r<br/>----\r<br/>b";
+    QTest::newRow("carriage return in a link")
+        << "[[a\r]]((b\r))" << noSuffix << verbatim << "<a href=\"a\r\">b\r</a>";
+    QTest::newRow("carriage return after a heading")
+        << "<h1>T</h1>\r\nx" << noSuffix << verbatim << "<h1>T</h1>\r<br/>x";
 
     QTest::newRow(".html suffix on both kinds of link")
-        << "[[A]] [[B]]((b)) [[C]]" << ".html" << verbatim
+        << "[[A]] [[B]]((b)) [[C]]"
+        << ".html" << verbatim
         << "<a href=\"A.html\">A</a> <a href=\"B.html\">b</a> <a href=\"C.html\">C</a>";
-    QTest::newRow("suffix holding a back-reference is appended as written")
-        << "[[A]]((b)) [[C]]" << "\\1\\2" << verbatim
-        << "<a href=\"A\\1\\2\">b</a> <a href=\"C\\1\\2\">C</a>";
     QTest::newRow("verbatim keeps special characters in the href")
-        << "[[a%b#c?d\"e]]" << ".html" << verbatim << "<a href=\"a%b#c?d\"e.html\">a%b#c?d\"e</a>";
+        << "[[a%b#c?d\"e]]"
+        << ".html" << verbatim << "<a href=\"a%b#c?d\"e.html\">a%b#c?d\"e</a>";
 
     QTest::newRow("file link: plain target with special characters")
-        << "[[50% off #1?\"x\"]]" << ".html" << fileLink
-        << "<a href=\"50%25 off %231%3F%22x%22.html\">50% off #1?\"x\"</a>";
+        << "[[50% off #1?\"x\"]]"
+        << ".html" << fileLink << "<a href=\"50%25 off %231%3F%22x%22.html\">50% off #1?\"x\"</a>";
     QTest::newRow("file link: labelled target and label with special characters")
-        << "[[a#b%]]((c#d?%\"))" << ".html" << fileLink << "<a href=\"a%23b%25.html\">c#d?%\"</a>";
+        << "[[a#b%]]((c#d?%\"))"
+        << ".html" << fileLink << "<a href=\"a%23b%25.html\">c#d?%\"</a>";
     QTest::newRow("file link: encoded text is not encoded twice")
-        << "[[%25]]" << "" << fileLink << "<a href=\"%2525\">%25</a>";
-    QTest::newRow("file link: suffix unchanged") << "[[a?]]" << "?#%\"" << fileLink
-                                                 << "<a href=\"a%3F?#%\"\">a?</a>";
-    QTest::newRow("file link: ordinary target") << "[[Accueil]]((Début))" << ".html" << fileLink
-                                                << "<a href=\"Accueil.html\">Début</a>";
+        << "[[%25]]" << noSuffix << fileLink << "<a href=\"%2525\">%25</a>";
+    QTest::newRow("file link: suffix unchanged")
+        << "[[a?]]"
+        << "?#%\"" << fileLink << "<a href=\"a%3F?#%\"\">a?</a>";
+    QTest::newRow("file link: ordinary target")
+        << "[[Accueil]]((Début))"
+        << ".html" << fileLink << "<a href=\"Accueil.html\">Début</a>";
     QTest::newRow("file link: text outside links untouched")
-        << "100% ? # \" [[a]b]]" << ".html" << fileLink << "100% ? # \" [[a]b]]";
+        << "100% ? # \" [[a]b]]"
+        << ".html" << fileLink << "100% ? # \" [[a]b]]";
     QTest::newRow("file link: link in a label")
-        << "[[a#]]((voir [[b?]]))" << "" << fileLink
+        << "[[a#]]((voir [[b?]]))" << noSuffix << fileLink
         << "<a href=\"a%23\">voir <a href=\"b%3F\">b?</a></a>";
 }
 
@@ -278,6 +282,15 @@ void TestWikiToHtml::render()
         QCOMPARE(wikiToHtml(text, suffix), expected);
 }
 
+// The suffix is appended as written: a backslash and a digit in it are not read as a
+// back-reference, which a replacement template built around it would do.
+void TestWikiToHtml::suffixIsNotATemplate()
+{
+    QCOMPARE(wikiToHtml("[[A]]((b)) [[C]]", "\\1\\2"),
+             QString("<a href=\"A\\1\\2\">b</a> <a href=\"C\\1\\2\">C</a>"));
+    QCOMPARE(wikiToHtml("[[A]]", "\\1", HrefMode::FileLink), QString("<a href=\"A\\1\">A</a>"));
+}
+
 void TestWikiToHtml::matchesReference_data()
 {
     QTest::addColumn<quint32>("seed");
@@ -289,12 +302,16 @@ void TestWikiToHtml::matchesReference_data()
 
     const QStringList markup = markupPieces();
     const QStringList brackets = bracketPieces();
-    QTest::newRow("markup, no suffix") << 1u << markup << 40 << 4000 << "" << HrefMode::Verbatim;
+    QTest::newRow("markup, no suffix")
+        << 1u << markup << 40 << 4000 << QString() << HrefMode::Verbatim;
     QTest::newRow("markup, .html") << 2u << markup << 40 << 4000 << ".html" << HrefMode::Verbatim;
     QTest::newRow("markup, .html, file links")
         << 3u << markup << 40 << 3000 << ".html" << HrefMode::FileLink;
-    QTest::newRow("brackets, no suffix") << 4u << brackets << 30 << 4000 << ""
-                                         << HrefMode::Verbatim;
+    const QStringList mixed = markup + brackets + brackets + brackets;
+    QTest::newRow("markup and brackets, .html")
+        << 8u << mixed << 40 << 4000 << ".html" << HrefMode::Verbatim;
+    QTest::newRow("brackets, no suffix")
+        << 4u << brackets << 30 << 4000 << QString() << HrefMode::Verbatim;
     QTest::newRow("brackets, .html, file links")
         << 5u << brackets << 30 << 4000 << ".html" << HrefMode::FileLink;
     QTest::newRow("brackets, suffix holding brackets")
@@ -318,10 +335,10 @@ void TestWikiToHtml::matchesReference()
         const QString actual = wikiToHtml(text, suffix, mode);
         const QString expected = referenceWikiToHtml(text, suffix, mode);
         if (actual != expected) {
-            const QString message = QStringLiteral("case %1, input \"%2\"\n   actual \"%3\"\n expected \"%4\"")
-                                        .arg(i)
-                                        .arg(printable(text), printable(actual),
-                                             printable(expected));
+            const QString message =
+                QStringLiteral("case %1, input \"%2\"\n   actual \"%3\"\n expected \"%4\"")
+                    .arg(i)
+                    .arg(printable(text), printable(actual), printable(expected));
             QFAIL(qPrintable(message));
         }
     }
@@ -343,30 +360,34 @@ void TestWikiToHtml::hostileInput_data()
                    "</a>" + chars({0xDFFF}));
 
     const QString unit = QStringLiteral("Un mot <b>gras</b>, é [[Page]] et [[Autre]]((vu)) ");
-    const QString renderedUnit =
-        QStringLiteral("Un mot <b>gras</b>, é <a href=\"Page\">Page</a> et <a href=\"Autre\">vu</a> ");
+    const QString renderedUnit = QStringLiteral(
+        "Un mot <b>gras</b>, é <a href=\"Page\">Page</a> et <a href=\"Autre\">vu</a> ");
     const int units = 10 * 1000 * 1000 / unit.size();
-    QTest::newRow("10 MB on one line") << repeated(unit, units) << repeated(renderedUnit, units);
+    QTest::newRow("10 MB on one line") << unit.repeated(units) << renderedUnit.repeated(units);
 
-    QTest::newRow("100,000 opening brackets") << repeated("[", 100000) << repeated("[", 100000);
-    QTest::newRow("50,000 unclosed links") << repeated("[[", 50000) << repeated("[[", 50000);
-    const QString target = repeated("[[", 49999) + "[a";
+    QTest::newRow("100,000 opening brackets")
+        << QString("[").repeated(100000) << QString("[").repeated(100000);
+    QTest::newRow("50,000 unclosed links")
+        << QString("[[").repeated(50000) << QString("[[").repeated(50000);
+    const QString target = QString("[[").repeated(49999) + "a";
     QTest::newRow("50,000 opening pairs closed once")
-        << repeated("[[", 50000) + "a]]" << "<a href=\"" + target + "\">" + target + "</a>";
-    QTest::newRow("targets closed by a single bracket") << repeated("[[x] ", 50000)
-                                                        << repeated("[[x] ", 50000);
-    QTest::newRow("labels never closed")
-        << repeated("[[a]]((b ", 30000) << repeated("<a href=\"a\">a</a>((b ", 30000);
+        << QString("[[").repeated(50000) + "a]]"
+        << "<a href=\"" + target + "\">" + target + "</a>";
+    QTest::newRow("targets closed by a single bracket")
+        << QString("[[x] ").repeated(50000) << QString("[[x] ").repeated(50000);
+    QTest::newRow("labels never closed") << QString("[[a]]((b ").repeated(30000)
+                                         << QString("<a href=\"a\">a</a>((b ").repeated(30000);
     QTest::newRow("labels closed once at the end")
-        << repeated("[[a]]((b ", 30000) + "))"
-        << "<a href=\"a\">b " + repeated("<a href=\"a\">a</a>((b ", 29999) + "</a>";
+        << QString("[[a]]((b ").repeated(30000) + "))"
+        << "<a href=\"a\">b " + QString("<a href=\"a\">a</a>((b ").repeated(29999) + "</a>";
     QTest::newRow("30,000 side box markers")
-        << repeated("\n##body##", 30000) + "\n" << sideBox("", repeated("##body##<br/>", 29999));
+        << QString("\n##body##").repeated(30000) + "\n"
+        << sideBox("", QString("##body##<br/>").repeated(29999));
     QTest::newRow("50,000 rule lines")
-        << repeated("\n----", 50000) + "\n"
-        << "<hr/>" + repeated("----<hr/>", 24999) + "----<br/>";
-    QTest::newRow("50,000 headings") << repeated("<h1>T</h1>\n", 50000)
-                                     << repeated("<h1>T</h1>", 50000);
+        << QString("\n----").repeated(50000) + "\n"
+        << "<hr/>" + QString("----<hr/>").repeated(24999) + "----<br/>";
+    QTest::newRow("50,000 headings")
+        << QString("<h1>T</h1>\n").repeated(50000) << QString("<h1>T</h1>").repeated(50000);
 }
 
 void TestWikiToHtml::hostileInput()
