@@ -19,6 +19,7 @@ int main(int argc, char *argv[])
 
     QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
     QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.halvek.Pluvo"));
 
     EditWindow window;
     window.show();

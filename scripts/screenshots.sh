@@ -59,11 +59,11 @@ wid=$(xdotool search --sync --onlyvisible --name '^Pluvo - carnet$' | head -n 1)
 # Larger than the 804×467 it starts at, to show more of the page.
 xdotool windowsize --sync "$wid" 1000 620
 sleep 1
-# The first row of the tree is the category "Légumes": select it, then unfold it with the
-# Right arrow key; the mouse then leaves the window so that no row shows a hover.
-xdotool mousemove --window "$wid" 60 38 click 1
+# A click gives the tree the focus; Home selects its first row, the category "Légumes", and
+# the Right arrow key unfolds it. The mouse then leaves the window so that no row shows a hover.
+xdotool mousemove --window "$wid" 60 32 click 1
 sleep 0.3
-xdotool key --window "$wid" Right
+xdotool key --window "$wid" Home Right
 sleep 0.3
 xdotool mousemove 1099 699
 sleep 0.7

@@ -1,0 +1,74 @@
+# Installation and Debian package.
+#
+# `cmake --install <build dir>` puts the two programs in bin, the desktop entry, the AppStream
+# metainfo and the icon under share; `cpack -G DEB` (run in the build folder) makes
+# pluvo_<version>_<arch>.deb from the same rules. The helper pluvo-first-run, the tests and
+# the benchmarks are never installed.
+#
+# Included at the end of the root CMakeLists.txt, once every program target exists.
+
+include(GNUInstallDirs)
+
+set(PLUVO_APP_ID org.halvek.Pluvo)
+
+install(TARGETS pluvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET pluvo-export)
+    install(TARGETS pluvo-export RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+    message(WARNING "No pluvo-export target: the command-line exporter is not installed")
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/resources/${PLUVO_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/${PLUVO_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The book and pencil, drawn 48×48 by resources/drawicons.cpp.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/journal.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps
+        RENAME ${PLUVO_APP_ID}.png)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pluvo
+        RENAME copyright)
+
+# Checks the two desktop files with their validators and what `cmake --install` lays out.
+if(PLUVO_BUILD_TESTS)
+    add_test(NAME validate_desktop
+             COMMAND sh ${PROJECT_SOURCE_DIR}/tests/validate_desktop.sh
+                     ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
+    set_tests_properties(validate_desktop PROPERTIES
+        SKIP_RETURN_CODE 77
+        TIMEOUT 300
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endif()
+
+# Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME pluvo)
+set(CPACK_PACKAGE_VENDOR Halvek)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Halvek <pluvo@halvek.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop wiki manager with a French interface")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_NAME pluvo)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Halvek <pluvo@halvek.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION editors)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends is computed from the installed binaries by dpkg-shlibdeps (package dpkg-dev).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own texts (message box buttons...) in the system's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qttranslations5-l10n)
+# The summary line comes from CPACK_PACKAGE_DESCRIPTION_SUMMARY; CPack indents this body.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Pluvo keeps a wiki as a plain folder: every file in it is one page and the
+file name is the page title. It shows the pages grouped by category in a tree,
+opens them in tabs where they are edited as text and viewed rendered, writes
+an index page and exports the whole wiki as linked static HTML.
+
+This package holds the window program, pluvo, and the command-line exporter,
+pluvo-export.")
+
+include(CPack)
