@@ -1,36 +1,73 @@
-// The index page and the HTML export: slots of the main window.
+// The HTML export: slots of the main window.
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
-#include "editor/pagefile.h"
-#include "export/indexpage.h"
+#include "export/exportdialog.h"
+#include "export/htmlexport.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 
-void EditWindow::generateIndex()
+static ExportOptions optionsOf(const exportDialog &dialog)
 {
-    const QString title = QStringLiteral("index");
-    const QString text = indexPageText(categories.keys(), uncategorizedPages, pageFiles);
-    QString error;
-    const bool written = writePage(wikiDir, title, text, &error);
-    if (!written) {
-        QMessageBox::warning(this, QStringLiteral("Enregistrement impossible"),
-                             QStringLiteral("La page « index » n'a pas pu être enregistrée : ") +
-                                 error + QStringLiteral("."));
-    }
-    openPage(title);
-    closeTab(ui->tabWidget->currentIndex());
-    openPage(title);
-    // A page that could not be written is not a page of the folder.
-    if (written)
-        pageSaved(title);
+    ExportOptions options;
+    options.categoriesLinks = dialog.categoriesLinks();
+    options.nameTitle = dialog.nameTitle();
+    options.wikiName = dialog.wikiName();
+    options.nameTop = dialog.nameTop();
+    options.indexLink = dialog.indexLink();
+    options.linksPage = dialog.linksPage();
+    return options;
 }
 
 void EditWindow::exportWiki()
 {
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Choisir un dossier pour exporter le wiki"), QString(),
+        QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return;
+    if (folder != wikiDir) {
+        exportWiki(folder);
+        return;
+    }
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, QStringLiteral("Collision"),
+        QStringLiteral("Le dossier d'export que vous avez choisi est le même que celui "
+                       "d'édition et cela pourrait poser des problèmes par la suite.\n"
+                       "Voulez-vous changer de dossier d'export ?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
+    if (answer == QMessageBox::Yes)
+        exportWiki();
+    else if (answer == QMessageBox::No)
+        exportWiki(wikiDir);
 }
 
 void EditWindow::exportWiki(QString destination)
 {
-    Q_UNUSED(destination);
+    exportDialog dialog(this);
+    if (dialog.exec() == QDialog::Rejected)
+        return;
+    const ExportOptions options = optionsOf(dialog);
+
+    QProgressDialog progress(QStringLiteral("Pages exportées :"), QStringLiteral(""), 0,
+                             pageFiles.size(), this);
+    progress.setValue(0);
+    progress.setCancelButton(nullptr);
+    progress.setWindowTitle(QStringLiteral("Pluvo - Export"));
+
+    const QVector<ExportFailure> failures =
+        exportWikiPages(wikiDir, pageFiles, pageCategories, destination, options,
+                        [&progress](int done) { progress.setValue(done); });
+
+    if (failures.isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("Exporté !"),
+                                 QStringLiteral("Exportation terminée !"), QMessageBox::Ok,
+                                 QMessageBox::NoButton);
+    } else {
+        QMessageBox::warning(this, QStringLiteral("Exportation incomplète"),
+                             exportFailureReport(failures, pageFiles.size()), QMessageBox::Ok,
+                             QMessageBox::NoButton);
+    }
 }

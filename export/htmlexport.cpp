@@ -1,0 +1,223 @@
+#include "export/htmlexport.h"
+
+#include "editor/pagefile.h"
+#include "editor/wikitohtml.h"
+#include "wiki/links.h"
+
+#include <QFile>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+const QLatin1String documentStart("<!DOCTYPE HTML><html><head><title>");
+const QLatin1String headEnd(
+    "</title><meta charset=\"utf-8\"/><style type=\"text/css\">p, li { white-space: pre-wrap; "
+    "}</style></head><body style=\"font-family:'Sans'; font-size:10pt; font-weight:400; "
+    "font-style:normal;\">");
+const QLatin1String documentEnd("</body></html>");
+const QLatin1String linkSuffix(".html");
+
+QString render(const QString &markup)
+{
+    return wikiToHtml(markup, linkSuffix, HrefMode::FileLink);
+}
+
+// The texts that every page shares, worked out once per export.
+struct PageFrame
+{
+    QString titleSuffix;
+    QString heading;
+    bool categoriesLinks;
+
+    explicit PageFrame(const ExportOptions &options)
+        : titleSuffix(exportTitleSuffix(options)), heading(exportHeadingText(options)),
+          categoriesLinks(options.categoriesLinks)
+    {}
+
+    QString html(const QString &title, const QString &text, const QStringList &categoryNames) const
+    {
+        QString pageHeading = heading;
+        if (categoriesLinks)
+            pageHeading += exportCategoryLine(categoryNames);
+        const QString renderedHeading = render(pageHeading);
+        const QString renderedText = render(text);
+        QString out;
+        out.reserve(documentStart.size() + title.size() + titleSuffix.size() + headEnd.size() +
+                    renderedHeading.size() + renderedText.size() + documentEnd.size());
+        out += documentStart;
+        out += title;
+        out += titleSuffix;
+        out += headEnd;
+        out += renderedHeading;
+        out += renderedText;
+        out += documentEnd;
+        return out;
+    }
+};
+
+#ifdef Q_OS_UNIX
+bool failWith(int errorNumber, QString *error)
+{
+    if (error)
+        *error = fileErrorText(errorNumber, QString());
+    return false;
+}
+
+// Writes the page's HTML in UTF-8 through a hidden temporary file of the destination renamed
+// over the target, so that a failed write leaves no partial file and a file that was there
+// stays whole. Unlike QSaveFile it does not wait for the disk after every file (fdatasync),
+// which made the export of a large wiki ten times slower than copying the folder; the export
+// can always be made again from the wiki.
+bool writeExportFile(const QString &path, const QString &html, QString *error)
+{
+    static unsigned counter = 0;
+    static const pid_t pid = getpid();
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = QFile::encodeName(
+            folder + QStringLiteral(".pluvo-export-%1-%2").arg(pid).arg(counter++));
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return failWith(errno, error);
+    // A file that is replaced keeps its permissions, as with QSaveFile.
+    struct stat existing;
+    if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        ::fchmod(fd, existing.st_mode & 07777);
+
+    const QByteArray data = html.toUtf8();
+    const char *p = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, p, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int saved = written < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(temporary.constData());
+            return failWith(saved, error);
+        }
+        p += written;
+        left -= written;
+    }
+    if (::close(fd) != 0 ||
+        ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.constData());
+        return failWith(saved, error);
+    }
+    return true;
+}
+#else
+bool writeExportFile(const QString &path, const QString &html, QString *error)
+{
+    return writeUtf8File(path, html, error);
+}
+#endif
+
+} // namespace
+
+QString exportTitleSuffix(const ExportOptions &options)
+{
+    if (!options.nameTitle)
+        return QString();
+    return QStringLiteral(" - ") + options.wikiName;
+}
+
+QString exportHeadingText(const ExportOptions &options)
+{
+    if (!options.nameTop)
+        return QString();
+    if (options.indexLink)
+        return QStringLiteral("<h1>[[") + options.linksPage + QStringLiteral("]]((") +
+               options.wikiName + QStringLiteral("))</h1>");
+    return QStringLiteral("<h1>") + options.wikiName + QStringLiteral("</h1>");
+}
+
+QString exportCategoryLine(const QStringList &categoryNames)
+{
+    QString line = QStringLiteral("Catégories : ");
+    for (const QString &name : categoryNames)
+        line += QStringLiteral(" [[") + categoryFileName(name) + QStringLiteral("]]((") + name +
+                QStringLiteral("))");
+    line += QStringLiteral("\n\n");
+    return line;
+}
+
+QString exportedFileName(const QString &title)
+{
+    return title + linkSuffix;
+}
+
+QString exportedPageHtml(const QString &title, const QString &text,
+                         const QStringList &categoryNames, const ExportOptions &options)
+{
+    return PageFrame(options).html(title, text, categoryNames);
+}
+
+QVector<ExportFailure> exportWikiPages(const QString &wikiDir, const QStringList &pageFiles,
+                                       const QMap<QString, QStringList> &pageCategories,
+                                       const QString &destination, const ExportOptions &options,
+                                       const ExportProgress &progress)
+{
+    const PageFrame frame(options);
+    QVector<ExportFailure> failures;
+    for (int i = 0; i < pageFiles.size(); ++i) {
+        const QString &title = pageFiles.at(i);
+        QString text;
+        QString error;
+        if (!readPage(wikiDir, title, &text, &error)) {
+            failures.append({title, ExportFailure::Reading, pageFilePath(wikiDir, title), error});
+        } else {
+            const QString target = pageFilePath(destination, exportedFileName(title));
+            const QString html = frame.html(title, text, pageCategories.value(title));
+            text.clear();
+            if (!writeExportFile(target, html, &error))
+                failures.append({title, ExportFailure::Writing, target, error});
+        }
+        if (progress)
+            progress(i + 1);
+    }
+    return failures;
+}
+
+QString exportFailureLine(const ExportFailure &failure)
+{
+    const QString what = failure.stage == ExportFailure::Reading
+                             ? QStringLiteral("la page n'a pas pu être lue")
+                             : QStringLiteral("le fichier « ") + exportedFileName(failure.title) +
+                                   QStringLiteral(" » n'a pas pu être écrit");
+    return QStringLiteral("« ") + failure.title + QStringLiteral(" » : ") + what +
+           QStringLiteral(" (") + failure.reason + QStringLiteral(")");
+}
+
+QString exportFailureReport(const QVector<ExportFailure> &failures, int pageCount, int maxNamed)
+{
+    const int failed = failures.size();
+    QString report = failed == 1
+                         ? QStringLiteral("1 page sur %1 n'a pas pu être exportée :").arg(pageCount)
+                         : QStringLiteral("%1 pages sur %2 n'ont pas pu être exportées :")
+                               .arg(failed)
+                               .arg(pageCount);
+    for (int i = 0; i < failed && i < maxNamed; ++i)
+        report += QStringLiteral("\n") + exportFailureLine(failures.at(i));
+    const int unnamed = failed - maxNamed;
+    if (unnamed == 1)
+        report += QStringLiteral("\net 1 autre.");
+    else if (unnamed > 1)
+        report += QStringLiteral("\net %1 autres.").arg(unnamed);
+    if (failed < pageCount)
+        report += QStringLiteral("\n\nLes autres pages ont été exportées.");
+    return report;
+}

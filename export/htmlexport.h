@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+// The options of an HTML export, with the defaults of the export options dialog.
+struct ExportOptions
+{
+    QString wikiName;
+    bool nameTitle = true;
+    bool nameTop = true;
+    bool indexLink = true;
+    QString linksPage = QStringLiteral("index");
+    bool categoriesLinks = true;
+};
+
+// A page whose text could not be read or whose HTML file could not be written.
+struct ExportFailure
+{
+    enum Stage
+    {
+        Reading,
+        Writing
+    };
+    QString title;
+    Stage stage = Reading;
+    QString path;   // the page file or the HTML file
+    QString reason; // in French, from the system's error
+};
+
+// Called after each page, exported or not, with the number of pages done so far.
+using ExportProgress = std::function<void(int done)>;
+
+// " - " and the wiki name when the name goes into the HTML titles, else empty.
+QString exportTitleSuffix(const ExportOptions &options);
+
+// The heading put above every page, in wiki markup; empty without a heading.
+QString exportHeadingText(const ExportOptions &options);
+
+// The line of links to the categories of a page, in wiki markup.
+QString exportCategoryLine(const QStringList &categoryNames);
+
+// The name of the exported file of a page: the title and ".html".
+QString exportedFileName(const QString &title);
+
+// The whole HTML file of one page.
+QString exportedPageHtml(const QString &title, const QString &text,
+                         const QStringList &categoryNames, const ExportOptions &options);
+
+// Exports every page of pageFiles into destination, one page in memory at a time, each file
+// written whole or not at all. A page that cannot be read gets no file; the export goes on
+// with the next page. Returns the pages that failed, in the order of pageFiles.
+QVector<ExportFailure> exportWikiPages(const QString &wikiDir, const QStringList &pageFiles,
+                                       const QMap<QString, QStringList> &pageCategories,
+                                       const QString &destination, const ExportOptions &options,
+                                       const ExportProgress &progress = ExportProgress());
+
+// One line about a failed page: its title, what failed and why.
+QString exportFailureLine(const ExportFailure &failure);
+
+// The report of an export that left some pages out of pageCount: how many, and the first
+// maxNamed of them with their reasons.
+QString exportFailureReport(const QVector<ExportFailure> &failures, int pageCount,
+                            int maxNamed = 5);

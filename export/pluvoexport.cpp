@@ -1,0 +1,241 @@
+// pluvo-export: exports a wiki folder to HTML without a display, for scripts and cron jobs.
+// Its files are those of the main window's export with the same options.
+#include "editor/pagefile.h"
+#include "export/htmlexport.h"
+#include "wiki/wikimodel.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTemporaryFile>
+#include <QTranslator>
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <unistd.h>
+
+namespace {
+
+enum ExitCode
+{
+    Success = 0,
+    Failure = 1,
+    UsageError = 2
+};
+
+void printError(const QString &message)
+{
+    std::fputs(QString(QStringLiteral("pluvo-export : ") + message + QLatin1Char('\n'))
+                   .toLocal8Bit()
+                   .constData(),
+               stderr);
+}
+
+QString quoted(const QString &path)
+{
+    return QStringLiteral("« ") + QDir::toNativeSeparators(path) + QStringLiteral(" »");
+}
+
+// Why a folder cannot be listed, or an empty string when it can.
+QString unreadableFolderReason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("ce n'est pas un dossier");
+    errno = 0;
+    DIR *dir = opendir(QFile::encodeName(path).constData());
+    if (!dir)
+        return fileErrorText(errno, QStringLiteral("lecture impossible"));
+    closedir(dir);
+    return QString();
+}
+
+// Creates the destination when missing and checks that files can be created in it.
+QString unwritableFolderReason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("ce n'est pas un dossier");
+    if (!info.exists()) {
+        errno = 0;
+        if (!QDir().mkpath(path))
+            return QStringLiteral("impossible de le créer : ") +
+                   fileErrorText(errno, QStringLiteral("erreur inconnue"));
+    }
+    QTemporaryFile probe(path + QStringLiteral("/.pluvo-export-XXXXXX"));
+    errno = 0;
+    if (!probe.open())
+        return QStringLiteral("impossible d'y écrire : ") +
+               fileErrorText(errno, probe.errorString());
+    return QString();
+}
+
+bool sameFolder(const QString &a, const QString &b)
+{
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+
+// A bar on standard error, redrawn only when it changes.
+class ProgressBar
+{
+public:
+    explicit ProgressBar(int total) : total(total) {}
+
+    void show(int done)
+    {
+        const int permille = total > 0 ? int(qint64(done) * 1000 / total) : 1000;
+        if (permille == shown)
+            return;
+        shown = permille;
+        const int width = 30;
+        const int filled = permille * width / 1000;
+        const QByteArray bar = QByteArray(filled, '#') + QByteArray(width - filled, '-');
+        std::fprintf(stderr, "\r[%s] %3d %% (%d/%d)", bar.constData(), permille / 10, done, total);
+        std::fflush(stderr);
+    }
+
+    void finish() { std::fputc('\n', stderr); }
+
+private:
+    int total;
+    int shown = -1;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pluvo-export"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PLUVO_VERSION));
+
+    const QString language = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
+    QTranslator translator;
+    translator.load(QLatin1String("qt_") + language,
+                    QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    app.installTranslator(&translator);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Exporte un wiki Pluvo en pages HTML liées entre elles, une par page du wiki, sans "
+        "affichage.\nLes fichiers sont ceux de « Exporter en HTML » de Pluvo avec les mêmes "
+        "options.\n\nCode de sortie : 0 quand toutes les pages ont été exportées, 1 en cas "
+        "d'échec (le message donne le chemin et la raison), 2 pour une ligne de commande "
+        "incorrecte."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption nameOption(QStringLiteral("name"),
+                                        QStringLiteral("Nom du wiki (vide par défaut)."),
+                                        QStringLiteral("NOM"));
+    const QCommandLineOption noNameInTitleOption(
+        QStringLiteral("no-name-in-title"),
+        QStringLiteral("Ne pas afficher le nom du wiki dans le titre des pages."));
+    const QCommandLineOption noCategoriesOption(
+        QStringLiteral("no-categories"),
+        QStringLiteral("Ne pas afficher de lien vers les catégories des pages."));
+    const QCommandLineOption noHeadingOption(
+        QStringLiteral("no-heading"),
+        QStringLiteral("Ne pas afficher le nom du wiki en haut des pages."));
+    const QCommandLineOption noHeadingLinkOption(
+        QStringLiteral("no-heading-link"),
+        QStringLiteral("Le nom du wiki en haut des pages n'est pas un lien."));
+    const QCommandLineOption linksPageOption(
+        QStringLiteral("links-page"),
+        QStringLiteral("Page vers laquelle pointe le nom du wiki en haut des pages "
+                       "(par défaut : index)."),
+        QStringLiteral("PAGE"), QStringLiteral("index"));
+    const QCommandLineOption forceOption(
+        QStringLiteral("force"),
+        QStringLiteral("Exporter même si DEST_DIR est le dossier du wiki lui-même (les "
+                       "fichiers HTML sont alors écrits à côté des pages)."));
+    parser.addOptions({nameOption, noNameInTitleOption, noCategoriesOption, noHeadingOption,
+                       noHeadingLinkOption, linksPageOption, forceOption});
+    parser.addPositionalArgument(QStringLiteral("WIKI_DIR"),
+                                 QStringLiteral("Le dossier du wiki à exporter."));
+    parser.addPositionalArgument(
+        QStringLiteral("DEST_DIR"),
+        QStringLiteral("Le dossier où écrire les fichiers HTML, créé s'il n'existe pas."));
+
+    if (!parser.parse(QCoreApplication::arguments())) {
+        printError(parser.errorText() + QStringLiteral(" (voir --help)"));
+        return UsageError;
+    }
+    if (parser.isSet(helpOption))
+        parser.showHelp(Success);
+    if (parser.isSet(versionOption))
+        parser.showVersion();
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.size() != 2) {
+        printError(QStringLiteral("il faut un dossier de wiki et un dossier d'export "
+                                  "(voir --help)."));
+        return UsageError;
+    }
+    const QString wikiDir = arguments.at(0);
+    const QString destination = arguments.at(1);
+
+    ExportOptions options;
+    options.wikiName = parser.value(nameOption);
+    options.nameTitle = !parser.isSet(noNameInTitleOption);
+    options.categoriesLinks = !parser.isSet(noCategoriesOption);
+    options.nameTop = !parser.isSet(noHeadingOption);
+    options.indexLink = !parser.isSet(noHeadingLinkOption);
+    options.linksPage = parser.value(linksPageOption);
+
+    QString reason = unreadableFolderReason(wikiDir);
+    if (!reason.isEmpty()) {
+        printError(QStringLiteral("dossier du wiki ") + quoted(wikiDir) + QStringLiteral(" : ") +
+                   reason + QLatin1Char('.'));
+        return Failure;
+    }
+    if (!parser.isSet(forceOption) && sameFolder(wikiDir, destination)) {
+        printError(QStringLiteral("le dossier d'export ") + quoted(destination) +
+                   QStringLiteral(" est le dossier du wiki lui-même : les fichiers HTML "
+                                  "seraient écrits à côté des pages. Ajoutez --force pour "
+                                  "exporter quand même."));
+        return Failure;
+    }
+    reason = unwritableFolderReason(destination);
+    if (!reason.isEmpty()) {
+        printError(QStringLiteral("dossier d'export ") + quoted(destination) +
+                   QStringLiteral(" : ") + reason + QLatin1Char('.'));
+        return Failure;
+    }
+
+    const WikiModel model = loadWikiModel(wikiDir);
+    const int pageCount = model.pageFiles.size();
+    const bool terminal = isatty(STDERR_FILENO);
+    ProgressBar bar(pageCount);
+    ExportProgress progress;
+    if (terminal)
+        progress = [&bar](int done) { bar.show(done); };
+    const QVector<ExportFailure> failures = exportWikiPages(
+        wikiDir, model.pageFiles, model.pageCategories, destination, options, progress);
+    if (terminal && pageCount > 0)
+        bar.finish();
+
+    for (const ExportFailure &failure : failures) {
+        const QString what = failure.stage == ExportFailure::Reading
+                                 ? QStringLiteral("lecture de ")
+                                 : QStringLiteral("écriture de ");
+        printError(what + quoted(failure.path) + QStringLiteral(" impossible : ") + failure.reason +
+                   QLatin1Char('.'));
+    }
+    if (!failures.isEmpty()) {
+        printError(failures.size() == 1
+                       ? QStringLiteral("1 page sur %1 n'a pas pu être exportée.").arg(pageCount)
+                       : QStringLiteral("%1 pages sur %2 n'ont pas pu être exportées.")
+                             .arg(failures.size())
+                             .arg(pageCount));
+        return Failure;
+    }
+    if (terminal)
+        printError(QStringLiteral("%1 pages exportées dans ").arg(pageCount) + quoted(destination) +
+                   QLatin1Char('.'));
+    return Success;
+}
