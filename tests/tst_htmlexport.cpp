@@ -2,6 +2,7 @@
 #include "editor/pagefile.h"
 #include "export/htmlexport.h"
 #include "modalanswerer.h"
+#include "testfiles.h"
 #include "wiki/wikimodel.h"
 
 #include <QFileDialog>
@@ -42,20 +43,7 @@ ExportOptions options(const QString &name, bool nameTitle = true, bool nameTop =
     return o;
 }
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(content);
-}
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
 
 // Every entry of a folder, hidden ones included.
 QStringList entries(const QString &dir)

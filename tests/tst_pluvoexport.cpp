@@ -1,5 +1,6 @@
 #include "app/editwindow.h"
 #include "modalanswerer.h"
+#include "testfiles.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,20 +14,7 @@ namespace {
 
 const QString exporter = QStringLiteral(PLUVO_EXPORT_BIN);
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(content);
-}
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
 
 QStringList entries(const QString &dir)
 {

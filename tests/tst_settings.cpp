@@ -1,5 +1,6 @@
 #include "app/editwindow.h"
 #include "modalanswerer.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QLabel>
@@ -13,13 +14,6 @@ public:
     static const QStringList &openPages(const EditWindow &w) { return w.openPages; }
     static const QString &wikiDir(const EditWindow &w) { return w.wikiDir; }
 };
-
-static void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(content);
-}
 
 static QTabWidget *tabs(EditWindow &w)
 {

@@ -3,16 +3,11 @@
 #include "wiki/wikimodel.h"
 
 #include <QTreeWidget>
+#include "testfiles.h"
+
 #include <QtTest>
 
 using Map = QMap<QString, QStringList>;
-
-static void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(content);
-}
 
 // A folder of pages: name -> UTF-8 content.
 static void makeWiki(const QString &dir, const QList<QPair<QString, QString>> &pages)

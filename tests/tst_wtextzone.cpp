@@ -1,5 +1,6 @@
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
+#include "testfiles.h"
 
 #include <QPlainTextEdit>
 #include <QTextBrowser>
@@ -12,21 +13,6 @@ class WTextZoneInspector
 public:
     static bool saved(const WTextZone &zone) { return zone.saved; }
 };
-
-static void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(content);
-}
-
-static QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
 
 template <typename T> static T *child(WTextZone &zone, const char *name)
 {
