@@ -100,6 +100,11 @@ bool readTextFile(const QString &path, QString *text, QString *error)
 static bool writeEncoded(const QString &path, const QString &text, QTextCodec *codec, bool bom,
                          QString *error)
 {
+    // QSaveFile refuses a folder without a system call, so errno would not tell why.
+    if (QFileInfo(path).isDir()) {
+        setError(error, fileErrorText(EISDIR, QString()));
+        return false;
+    }
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {

@@ -55,6 +55,7 @@ void WTextZone::editMode()
     ui->bar->show();
     ui->plainTextEdit->show();
     ui->plainTextEdit->setEnabled(true);
+    ui->plainTextEdit->setFocus(); // typing after Ctrl+D goes into the page, not the page tree
 }
 
 void WTextZone::viewMode()

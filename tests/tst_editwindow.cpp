@@ -92,6 +92,8 @@ static void typeInto(WTextZone *zone, const QString &text)
 class TestEditWindow : public QObject
 {
     Q_OBJECT
+public:
+    ~TestEditWindow() override { delete wiki; } // the last temporary wiki goes too
 
 private slots:
     void initTestCase();

@@ -45,6 +45,8 @@ static QPlainTextEdit *textOf(EditWindow &w, int index)
 class TestIndexPage : public QObject
 {
     Q_OBJECT
+public:
+    ~TestIndexPage() override { delete wiki; } // the last temporary wiki goes too
 
 private slots:
     void initTestCase();

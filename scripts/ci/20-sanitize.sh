@@ -1,0 +1,23 @@
+#!/bin/sh
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in the folder
+# build-asan (or $PLUVO_ASAN_BUILD_DIR) and runs the whole test suite there. Any report fails
+# the run: memory errors, undefined behaviour, and leaks found by LeakSanitizer at exit,
+# except Qt's own one-time allocations listed with their reasons in tests/lsan.supp.
+set -eu
+cd "$(dirname "$0")/../.."
+root=$PWD
+build=${PLUVO_ASAN_BUILD_DIR:-build-asan}
+
+cmake -S . -B "$build" -DPLUVO_SANITIZE=ON -DPLUVO_BUILD_TESTS=ON -DPLUVO_BUILD_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=Debug
+cmake --build "$build" -j"$(nproc)"
+
+# fast_unwind_on_malloc=0: full allocation stacks through Qt's libraries (built without frame
+# pointers), which the suppressions match on. detect_leaks=1 with exitcode 23: a leak fails
+# the test binary even when all its tests passed. UBSan stops at its first report
+# (-fno-sanitize-recover) and prints where.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:print_stacktrace=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+cd "$build"
+ctest --output-on-failure -j"$(nproc)"

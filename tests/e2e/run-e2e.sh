@@ -1,0 +1,181 @@
+#!/bin/sh
+# End-to-end test on a real display: starts the real pluvo binary under Xvfb, with a small
+# window manager (so that closing the window goes through WM_DELETE_WINDOW, as a user's click
+# on the close button does), on a copy of examples/carnet and a prepared settings store. It
+# drives Pluvo with real key presses, then checks the files and the settings it leaves:
+#   Alt+A, Return   hides the tips panel (Affichage > Astuces)
+#   Ctrl+D          edits the open page « Tomates », typed text goes into it
+#   Ctrl+D          saves it and shows it rendered
+#   Ctrl+G          writes the page « index » and opens it
+#   closing         the window manager closes the window; Pluvo exits with code 0
+# Usage: sh tests/e2e/run-e2e.sh   (uses build/app/pluvo, or $PLUVO_BUILD_DIR/app/pluvo)
+# Needs xvfb, xdotool, matchbox-window-manager, wmctrl and x11-utils (scripts/setup.sh).
+# Every wait is bounded; everything the script starts is stopped when it ends.
+set -eu
+cd "$(dirname "$0")/../.."
+root=$PWD
+build=${PLUVO_BUILD_DIR:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+pluvo=$build/app/pluvo
+first_run=$build/app/pluvo-first-run
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "${work:-}" ] && [ -s "$work/pluvo.log" ]; then
+        echo "--- pluvo's output" >&2
+        cat "$work/pluvo.log" >&2
+    fi
+    exit 1
+}
+
+{ [ -x "$pluvo" ] && [ -x "$first_run" ]; } || fail "build pluvo and pluvo-first-run in $build first"
+for tool in Xvfb xdotool matchbox-window-manager wmctrl xprop; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (sh scripts/setup.sh installs it)"
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+wm_pid=
+pluvo_pid=
+cleanup() {
+    for pid in $pluvo_pid $wm_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $pluvo_pid $wm_pid $xvfb_pid; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# Waits until a command succeeds, polling every 0.2 s, for at most $1 seconds.
+wait_for() {
+    limit=$1
+    shift
+    tries=$((limit * 5))
+    while ! "$@" >/dev/null 2>&1; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.2
+    done
+}
+
+# --- A display of our own, and a window manager ------------------------------------------
+# Xvfb chooses a free display number and writes it on file descriptor 3.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+wait_for 20 xprop -root -len 0 _NONE || fail "the display $DISPLAY does not answer"
+matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
+wm_pid=$!
+wait_for 20 wmctrl -m || fail "the window manager did not start: $(cat "$work/wm.log")"
+
+# --- The wiki and the settings store -------------------------------------------------------
+cp -r examples/carnet "$work/carnet"
+cp -r examples/carnet "$work/original"
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export LC_ALL=C.UTF-8
+export QT_QPA_PLATFORM=xcb
+conf=$XDG_CONFIG_HOME/Halvek/Pluvo.conf
+"$first_run" "$work/carnet" || fail "pluvo-first-run failed"
+grep -qxF "lastWikiLocation=$work/carnet" "$conf" || fail "pluvo-first-run wrote: $(cat "$conf")"
+# Two pages reopened; « Tomates », opened last, is the current tab.
+echo 'lastOpenedPages=Accueil, Tomates' >>"$conf"
+
+# --- Pluvo, driven by key presses ------------------------------------------------------------
+"$pluvo" >"$work/pluvo.log" 2>&1 &
+pluvo_pid=$!
+window_id() {
+    xdotool search --onlyvisible --name '^Pluvo - carnet$' | head -n 1
+}
+has_window() {
+    [ -n "$(window_id)" ]
+}
+is_active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$wid" ]
+}
+wait_for 30 has_window || fail "no window « Pluvo - carnet » within 30 s"
+wid=$(window_id)
+timeout 10 xdotool windowactivate --sync "$wid" || timeout 10 xdotool windowfocus --sync "$wid" ||
+    fail "the window cannot be given the focus"
+wait_for 10 is_active || fail "the window is not the active one"
+sleep 1
+
+# Affichage > Astuces: the menu opens with Alt+A, its first entry is Astuces.
+xdotool key --clearmodifiers alt+a
+sleep 0.5
+xdotool key Return
+sleep 0.5
+
+tomates=$work/carnet/Tomates
+typed="Arrosé le 12 juin par xdotool"
+xdotool key --clearmodifiers ctrl+d
+sleep 1
+xdotool type --delay 30 "$typed"
+sleep 0.5
+xdotool key --clearmodifiers ctrl+d
+wait_for 10 grep -qF "$typed" "$tomates" ||
+    fail "the text typed after Ctrl+D did not reach the page file after Ctrl+D again"
+
+xdotool key --clearmodifiers ctrl+g
+wait_for 10 test -s "$work/carnet/index" || fail "Ctrl+G wrote no page index"
+sleep 1
+
+# The close button: the window manager asks the window to close (WM_DELETE_WINDOW).
+wmctrl -i -c "$wid" || fail "the window manager could not close the window"
+exited=
+for _ in $(seq 1 100); do
+    if ! kill -0 "$pluvo_pid" 2>/dev/null; then
+        exited=yes
+        break
+    fi
+    sleep 0.2
+done
+[ -n "$exited" ] || fail "Pluvo is still running 20 s after its window was closed (a question left open?)"
+status=0
+wait "$pluvo_pid" || status=$?
+pluvo_pid=
+[ "$status" -eq 0 ] || fail "Pluvo exited with code $status"
+
+# --- What it left behind -------------------------------------------------------------------
+# The edited page: the typed text, then the page as it was.
+content=$(cat "$tomates")
+original=$(cat "$work/original/Tomates")
+[ "$content" = "$typed$original" ] || {
+    diff "$work/original/Tomates" "$tomates" >&2 || true
+    fail "Tomates does not hold the typed text followed by its previous text"
+}
+
+# The index: its three headings and a link to every page, every category.
+index=$work/carnet/index
+for heading in '<h3>Categories</h3>' '<h3>Uncategorized pages</h3>' '<h3>All pages</h3>'; do
+    grep -qxF "$heading" "$index" || fail "index lacks the heading $heading"
+done
+for line in '[[category_Légumes]]((Légumes))' '[[category_Outils]]((Outils))' \
+    '[[category_Travaux]]((Travaux))' '[[Tomates]]' '[[Accueil]]' '[[Sécateur]]'; do
+    grep -qxF "$line" "$index" || fail "index lacks the line $line"
+done
+[ "$(grep -c '^\[\[' "$index")" -ge 18 ] || fail "index lists too few links: $(cat "$index")"
+
+# No other file changed, no file added but the index, no temporary file left.
+rm "$work/original/Tomates"
+cp "$tomates" "$work/original/Tomates"
+cp "$index" "$work/original/index"
+diff -r "$work/original" "$work/carnet" >&2 || fail "the wiki folder holds other changes"
+
+# The settings: the wiki, the pages open at exit in the order they were opened, the panels.
+cat "$conf"
+grep -qxF "lastWikiLocation=$work/carnet" "$conf" || fail "lastWikiLocation is not the wiki"
+grep -qxF 'lastOpenedPages=Accueil, Tomates, index' "$conf" ||
+    fail "lastOpenedPages is not « Accueil, Tomates, index »"
+grep -qxF 'showTips=false' "$conf" || fail "the hidden tips panel was not remembered"
+grep -qxF 'showPagesList=true' "$conf" || fail "the page list panel was not remembered shown"
+echo "== end-to-end: passed"

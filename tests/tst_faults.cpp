@@ -1,0 +1,633 @@
+// Faults met while saving and exporting from the main window: a full disk, a wiki folder that
+// goes away while a page is open, a page file replaced by a folder, an export into a file.
+// In every case the previous files stay whole, the user is told, the model lists no page
+// that does not exist, and nothing crashes.
+//
+// A full disk is a limit on the size of the files that a process may write (RLIMIT_FSIZE)
+// with SIGXFSZ ignored, so that a write past it fails with EFBIG. The limit must hold from
+// the start of a process of its own: the test starts this very binary again with
+// PLUVO_FAULTS_SCENARIO set, and main() then sets the limit, builds the window, plays the
+// scenario and prints what the user saw and what the model holds; the test checks that and
+// the files left behind.
+
+#include "app/editwindow.h"
+#include "editor/wtextzone.h"
+#include "modalanswerer.h"
+#include "testfiles.h"
+
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+class EditWindowInspector
+{
+public:
+    static const QStringList &pageFiles(const EditWindow &w) { return w.pageFiles; }
+};
+
+namespace {
+
+QTabWidget *tabs(EditWindow &w)
+{
+    return w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+}
+
+QStringList tabTexts(EditWindow &w)
+{
+    QStringList texts;
+    for (int i = 0; i < tabs(w)->count(); ++i)
+        texts << tabs(w)->tabText(i);
+    return texts;
+}
+
+// Every title of the page tree, categories as they are shown and their pages indented.
+QStringList treeLines(EditWindow &w)
+{
+    auto *tree = w.findChild<QTreeWidget *>(QStringLiteral("listView"));
+    QStringList lines;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = tree->topLevelItem(i);
+        lines << item->text(0);
+        for (int c = 0; c < item->childCount(); ++c)
+            lines << QStringLiteral("  ") + item->child(c)->text(0);
+    }
+    return lines;
+}
+
+// Types a text into the open page of the current tab, in edit mode.
+WTextZone *editCurrentPage(EditWindow &w, const QString &text)
+{
+    auto *zone = qobject_cast<WTextZone *>(tabs(w)->currentWidget());
+    if (!zone)
+        qFatal("no page editor in the current tab");
+    zone->editMode();
+    zone->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->setPlainText(text);
+    return zone;
+}
+
+// Every entry of a folder, hidden ones (temporary files) included.
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Answers whatever comes: the export options are accepted, the question about an unsaved
+// page gets Save or Discard, other boxes their Ok. The progress of an export is left alone.
+void answerAnything(QWidget *w, bool saveUnsaved)
+{
+    if (qobject_cast<QProgressDialog *>(w))
+        return;
+    if (auto *box = qobject_cast<QMessageBox *>(w)) {
+        for (QMessageBox::StandardButton button :
+             {saveUnsaved ? QMessageBox::Save : QMessageBox::Discard, QMessageBox::Ok}) {
+            if (QAbstractButton *b = box->button(button)) {
+                b->click();
+                return;
+            }
+        }
+        box->reject();
+        return;
+    }
+    if (w->inherits("exportDialog")) {
+        w->findChild<QPushButton *>(QStringLiteral("exportButton"))->click();
+        return;
+    }
+    if (auto *dialog = qobject_cast<QDialog *>(w))
+        dialog->reject();
+}
+
+// The boxes seen, without the export's progress.
+QStringList boxes(const QStringList &seen)
+{
+    QStringList out;
+    for (const QString &s : seen) {
+        if (s != QLatin1String("Pluvo - Export"))
+            out << s;
+    }
+    return out;
+}
+
+QString saveFailure(const QString &title, const QString &reason)
+{
+    return QStringLiteral("Enregistrement impossible|La page « ") + title +
+           QStringLiteral(" » n'a pas pu être enregistrée : ") + reason +
+           QStringLiteral(".\nLe fichier garde son contenu précédent.");
+}
+
+QString closingQuestion(const QString &title)
+{
+    return QStringLiteral("Enregistrer ?|L'onglet que vous allez fermer (") + title +
+           QStringLiteral(") n'a pas été enregistré, que voulez-vous faire ?");
+}
+
+const QString tooLarge = QStringLiteral("fichier trop grand pour le disque");
+
+// ---- The scenarios played by the child process ------------------------------------------
+
+QString escaped(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
+QString unescaped(const QString &text)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\\') && i + 1 < text.size()) {
+            ++i;
+            out += text[i] == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : text[i];
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// PLUVO_FAULTS_SCENARIO: "save" (opens PLUVO_FAULTS_PAGE, types PLUVO_FAULTS_TEXT_SIZE
+// characters and goes back to the view, which saves), "index" (generates the index page) or
+// "export" (exports into PLUVO_FAULTS_DEST), on the wiki PLUVO_FAULTS_WIKI. The question
+// about unsaved pages is answered PLUVO_FAULTS_AT_EXIT ("save" or "discard").
+// Prints "box", "page", "tree" and "tab" lines, "closing" before the window goes, the boxes
+// seen while it went, then "end".
+int playScenario(const QString &scenario)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));
+    QSettings().clear();
+    const QString wiki = qEnvironmentVariable("PLUVO_FAULTS_WIKI");
+    const bool save = qEnvironmentVariable("PLUVO_FAULTS_AT_EXIT") == QLatin1String("save");
+
+    QTextStream out(stdout);
+    out.setCodec("UTF-8");
+    ModalAnswerer answerer;
+    answerer.setFallback([save](QWidget *w) { answerAnything(w, save); });
+    int before = 0;
+    {
+        EditWindow window;
+        window.openWiki(wiki);
+        if (scenario == QLatin1String("save")) {
+            window.openPage(qEnvironmentVariable("PLUVO_FAULTS_PAGE"));
+            const int size = qEnvironmentVariableIntValue("PLUVO_FAULTS_TEXT_SIZE");
+            editCurrentPage(window, QStringLiteral("nouveau texte ") + QString(size, 'x'))
+                ->viewMode();
+        } else if (scenario == QLatin1String("index")) {
+            window.generateIndex();
+        } else if (scenario == QLatin1String("export")) {
+            window.exportWiki(qEnvironmentVariable("PLUVO_FAULTS_DEST"));
+        } else {
+            return 2;
+        }
+        for (const QString &box : boxes(answerer.seen))
+            out << "box\t" << escaped(box) << '\n';
+        for (const QString &title : EditWindowInspector::pageFiles(window))
+            out << "page\t" << escaped(title) << '\n';
+        for (const QString &line : treeLines(window))
+            out << "tree\t" << escaped(line) << '\n';
+        for (const QString &title : tabTexts(window))
+            out << "tab\t" << escaped(title) << '\n';
+        out << "closing\n";
+        out.flush();
+        before = boxes(answerer.seen).size();
+    }
+    for (const QString &box : boxes(answerer.seen).mid(before))
+        out << "box\t" << escaped(box) << '\n';
+    out << "end\n";
+    return 0;
+}
+
+struct ChildRun
+{
+    bool finished = false; // normally, with exit code 0, through "end"
+    QString diagnostics;
+    QStringList boxes;        // seen while the window was open
+    QStringList closingBoxes; // seen while it went
+    QStringList pages;
+    QStringList tree;
+    QStringList tabs;
+};
+
+ChildRun runScenario(const QString &scenario, qint64 fileSizeLimit,
+                     const QMap<QString, QString> &variables)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PLUVO_FAULTS_SCENARIO"), scenario);
+    environment.insert(QStringLiteral("PLUVO_FAULTS_FILE_LIMIT"), QString::number(fileSizeLimit));
+    for (auto it = variables.begin(); it != variables.end(); ++it)
+        environment.insert(it.key(), it.value());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    ChildRun run;
+    const bool done = child.waitForFinished(300000);
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    run.diagnostics = QStringLiteral("exit status %1, code %2\n--- output\n%3--- errors\n%4")
+                          .arg(child.exitStatus())
+                          .arg(child.exitCode())
+                          .arg(output, errors);
+    if (!done)
+        child.kill();
+    bool closing = false;
+    bool ended = false;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char('\t'), 0, 0);
+        const QString value = unescaped(line.section(QLatin1Char('\t'), 1));
+        if (key == QLatin1String("box"))
+            (closing ? run.closingBoxes : run.boxes) << value;
+        else if (key == QLatin1String("page"))
+            run.pages << value;
+        else if (key == QLatin1String("tree"))
+            run.tree << value;
+        else if (key == QLatin1String("tab"))
+            run.tabs << value;
+        else if (key == QLatin1String("closing"))
+            closing = true;
+        else if (key == QLatin1String("end"))
+            ended = true;
+    }
+    run.finished =
+        done && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && ended;
+    return run;
+}
+
+// The model and the tree of the child's window are those of a window that opens the wiki
+// folder as it is now: every listed page is a file of the folder, and every file is listed.
+void verifyModelOfFolder(const ChildRun &run, const QString &wiki)
+{
+    for (const QString &title : run.pages)
+        QVERIFY2(QFileInfo(wiki + QLatin1Char('/') + title).isFile(), qPrintable(title));
+    EditWindow fresh;
+    fresh.openWiki(wiki);
+    QCOMPARE(run.pages, EditWindowInspector::pageFiles(fresh));
+    QCOMPARE(run.tree, treeLines(fresh));
+}
+
+// A wiki of a few small pages.
+void makeWiki(const QString &wiki)
+{
+    QVERIFY(QDir().mkpath(wiki + "/sous"));
+    writeFile(wiki + "/p", "ancien texte de p\n");
+    writeFile(wiki + "/q", "[[p]]\n");
+    writeFile(wiki + "/category_C", "[[p]]\n");
+}
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void fullDiskWhileSaving_data();
+    void fullDiskWhileSaving();
+    void fullDiskWhileGeneratingIndex_data();
+    void fullDiskWhileGeneratingIndex();
+    void fullDiskWhileExporting_data();
+    void fullDiskWhileExporting();
+    void savingIntoAChangedFolder_data();
+    void savingIntoAChangedFolder();
+    void exportIntoABadDestination_data();
+    void exportIntoABadDestination();
+};
+
+void TestFaults::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
+    QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));
+}
+
+void TestFaults::init()
+{
+    QSettings().clear();
+}
+
+void TestFaults::fullDiskWhileSaving_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("atExit");
+    QTest::addColumn<bool>("fits");
+    // The limit is 4096 bytes.
+    QTest::newRow("existing page, saved again at exit") << "p" << 100000 << "save" << false;
+    QTest::newRow("existing page, discarded at exit") << "p" << 100000 << "discard" << false;
+    QTest::newRow("new page, saved again at exit") << "nouvelle" << 100000 << "save" << false;
+    QTest::newRow("new page just over the limit") << "nouvelle" << 4096 << "discard" << false;
+    QTest::newRow("new page that fits") << "nouvelle" << 1000 << "save" << true;
+}
+
+// The limit of a full disk reached while the editor of a window saves: the warning names the
+// page, the file keeps its previous text, no temporary file stays, and a new page whose save
+// failed does not enter the model or the tree.
+void TestFaults::fullDiskWhileSaving()
+{
+    QFETCH(QString, title);
+    QFETCH(int, size);
+    QFETCH(QString, atExit);
+    QFETCH(bool, fits);
+    QTemporaryDir root;
+    const QString wiki = root.path() + "/wiki";
+    makeWiki(wiki);
+    const QStringList files = entries(wiki);
+    const QStringList pages{"category_C", "p", "q"};
+
+    const ChildRun run = runScenario("save", 4096,
+                                     {{"PLUVO_FAULTS_WIKI", wiki},
+                                      {"PLUVO_FAULTS_PAGE", title},
+                                      {"PLUVO_FAULTS_TEXT_SIZE", QString::number(size)},
+                                      {"PLUVO_FAULTS_AT_EXIT", atExit}});
+    QVERIFY2(run.finished, qPrintable(run.diagnostics));
+    QCOMPARE(run.tabs, QStringList{title});
+    const QString text = QStringLiteral("nouveau texte ") + QString(size, 'x');
+
+    if (fits) {
+        QCOMPARE(run.boxes, QStringList());
+        QCOMPARE(run.closingBoxes, QStringList());
+        QCOMPARE(readFile(wiki + "/" + title), text.toUtf8());
+        QStringList withNew = QStringList(pages) << title;
+        withNew.sort(Qt::CaseInsensitive);
+        QCOMPARE(run.pages, withNew);
+        verifyModelOfFolder(run, wiki);
+        return;
+    }
+
+    QCOMPARE(run.boxes, QStringList{saveFailure(title, tooLarge)});
+    QStringList closing{closingQuestion(title)};
+    if (atExit == QLatin1String("save"))
+        closing << saveFailure(title, tooLarge);
+    QCOMPARE(run.closingBoxes, closing);
+    QCOMPARE(entries(wiki), files);
+    QCOMPARE(readFile(wiki + "/p"), QByteArray("ancien texte de p\n"));
+    QCOMPARE(run.pages, pages);
+    verifyModelOfFolder(run, wiki);
+}
+
+void TestFaults::fullDiskWhileGeneratingIndex_data()
+{
+    QTest::addColumn<bool>("indexBefore");
+    QTest::newRow("first index") << false;
+    QTest::newRow("index of an earlier run") << true;
+}
+
+// The index page of a large wiki does not fit: the warning names it, an earlier index stays
+// whole, and an index that was never written is not a page of the model.
+void TestFaults::fullDiskWhileGeneratingIndex()
+{
+    QFETCH(bool, indexBefore);
+    QTemporaryDir root;
+    const QString wiki = root.path() + "/wiki";
+    makeWiki(wiki);
+    for (int i = 0; i < 80; ++i)
+        writeFile(wiki + QStringLiteral("/Une page au titre assez long, numéro %1").arg(i), "");
+    if (indexBefore)
+        writeFile(wiki + "/index", "ancien index\n");
+    const QStringList files = entries(wiki);
+    QStringList pages = entries(wiki);
+    pages.removeOne("sous");
+    pages.sort(Qt::CaseInsensitive);
+
+    const ChildRun run = runScenario(
+        "index", 4096, {{"PLUVO_FAULTS_WIKI", wiki}, {"PLUVO_FAULTS_AT_EXIT", "discard"}});
+    QVERIFY2(run.finished, qPrintable(run.diagnostics));
+    const QString failure = QStringLiteral("Enregistrement impossible|La page « index » n'a pas "
+                                           "pu être enregistrée : ") +
+                            tooLarge + QStringLiteral(".");
+    QCOMPARE(entries(wiki), files);
+    QCOMPARE(run.pages, pages);
+    verifyModelOfFolder(run, wiki);
+    QCOMPARE(run.tabs, QStringList{"index"});
+    if (indexBefore) {
+        QCOMPARE(run.boxes, QStringList{failure});
+        QCOMPARE(run.closingBoxes, QStringList());
+        QCOMPARE(readFile(wiki + "/index"), QByteArray("ancien index\n"));
+    } else {
+        // The index tab opened on the way has no file: closing it asks (the page is then
+        // opened again), and so does the window's closing.
+        QCOMPARE(run.boxes, (QStringList{failure, closingQuestion("index")}));
+        QCOMPARE(run.closingBoxes, QStringList{closingQuestion("index")});
+    }
+}
+
+void TestFaults::fullDiskWhileExporting_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QStringList>("exported");
+    QTest::addColumn<QString>("report");
+    const QString large = QStringLiteral("« grande » : le fichier « grande.html » n'a pas pu être "
+                                         "écrit (") +
+                          tooLarge + QStringLiteral(")");
+    QTest::newRow("one page too large")
+        << qint64(8192) << QStringList{"category_C.html", "p.html", "q.html"}
+        << QStringLiteral("1 page sur 4 n'a pas pu être exportée :\n") + large +
+               QStringLiteral("\n\nLes autres pages ont été exportées.");
+    QString all = QStringLiteral("4 pages sur 4 n'ont pas pu être exportées :");
+    for (const QString &title : {"category_C", "grande", "p", "q"})
+        all +=
+            QStringLiteral("\n« %1 » : le fichier « %1.html » n'a pas pu être écrit (").arg(title) +
+            tooLarge + QStringLiteral(")");
+    QTest::newRow("no page fits") << qint64(200) << QStringList() << all;
+}
+
+// An export that fills the disk: the box does not claim success but counts the pages left
+// out, each HTML file is whole or absent, and no temporary file stays.
+void TestFaults::fullDiskWhileExporting()
+{
+    QFETCH(qint64, limit);
+    QFETCH(QStringList, exported);
+    QFETCH(QString, report);
+    QTemporaryDir root;
+    const QString wiki = root.path() + "/wiki";
+    const QString dest = root.path() + "/html";
+    makeWiki(wiki);
+    writeFile(wiki + "/grande", QByteArray(20000, 'g'));
+    QVERIFY(QDir().mkpath(dest));
+    const QStringList files = entries(wiki);
+
+    const ChildRun run = runScenario("export", limit,
+                                     {{"PLUVO_FAULTS_WIKI", wiki},
+                                      {"PLUVO_FAULTS_DEST", dest},
+                                      {"PLUVO_FAULTS_AT_EXIT", "save"}});
+    QVERIFY2(run.finished, qPrintable(run.diagnostics));
+    QCOMPARE(run.boxes, (QStringList{"Options d'export", "Exportation incomplète|" + report}));
+    QCOMPARE(run.closingBoxes, QStringList());
+    QCOMPARE(entries(dest), exported);
+    for (const QString &name : exported)
+        QVERIFY2(readFile(dest + "/" + name).endsWith("</body></html>"), qPrintable(name));
+    QCOMPARE(entries(wiki), files);
+    QCOMPARE(readFile(wiki + "/p"), QByteArray("ancien texte de p\n"));
+}
+
+void TestFaults::savingIntoAChangedFolder_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    const QString gone = QStringLiteral("le dossier ou le fichier n'existe pas");
+    QTest::newRow("folder gone") << "p"
+                                 << "folder gone" << gone;
+    QTest::newRow("new page, folder gone") << "nouvelle"
+                                           << "folder gone" << gone;
+    const QString folder = QStringLiteral("c'est un dossier");
+    QTest::newRow("page replaced by a folder") << "p"
+                                               << "page is a folder" << folder;
+    QTest::newRow("new page named as a folder") << "sous"
+                                                << "none" << folder;
+}
+
+// The folder changes under an open window between opening a page and saving it: the warning
+// names the page, the previous file is whole wherever it went, nothing is written in its
+// place, and the model and tree stay as they were. Closing the window asks about the page.
+void TestFaults::savingIntoAChangedFolder()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    QTemporaryDir root;
+    const QString wiki = root.path() + "/wiki";
+    makeWiki(wiki);
+
+    ModalAnswerer answerer;
+    answerer.setFallback([](QWidget *w) { answerAnything(w, false); });
+    {
+        EditWindow window;
+        window.openWiki(wiki);
+        const QStringList pages = EditWindowInspector::pageFiles(window);
+        const QStringList tree = treeLines(window);
+        QCOMPARE(pages, (QStringList{"category_C", "p", "q"}));
+        window.openPage(title);
+        WTextZone *zone = editCurrentPage(window, QStringLiteral("nouveau texte"));
+        QSignalSpy saved(zone, &WTextZone::pageSaved);
+        if (fault == QLatin1String("folder gone")) {
+            QVERIFY(QDir().rename(wiki, root.path() + "/ailleurs"));
+        } else if (fault == QLatin1String("page is a folder")) {
+            QVERIFY(QFile::rename(wiki + "/p", root.path() + "/ancien-p"));
+            QVERIFY(QDir(wiki).mkdir("p"));
+        }
+        zone->viewMode();
+
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(answerer.seen.size(), 1);
+        const QString prefix = QStringLiteral("Enregistrement impossible|La page « ") + title +
+                               QStringLiteral(" » n'a pas pu être enregistrée : ");
+        const QString box = answerer.seen.first();
+        QVERIFY2(box.startsWith(prefix) &&
+                     box.endsWith(".\nLe fichier garde son contenu précédent.") &&
+                     box.size() > saveFailure(title, QString()).size(),
+                 qPrintable(box));
+        QCOMPARE(box, saveFailure(title, reason));
+        QCOMPARE(EditWindowInspector::pageFiles(window), pages);
+        QCOMPARE(treeLines(window), tree);
+        QCOMPARE(tabTexts(window), QStringList{title});
+    }
+    QCOMPARE(answerer.seen.size(), 2);
+    QCOMPARE(answerer.seen.last(), closingQuestion(title));
+
+    if (fault == QLatin1String("folder gone")) {
+        QVERIFY(!QFileInfo::exists(wiki));
+        QCOMPARE(entries(root.path() + "/ailleurs"), (QStringList{"category_C", "p", "q", "sous"}));
+        QCOMPARE(readFile(root.path() + "/ailleurs/p"), QByteArray("ancien texte de p\n"));
+    } else {
+        QCOMPARE(entries(wiki), (QStringList{"category_C", "p", "q", "sous"}));
+        QCOMPARE(entries(wiki + "/p"), QStringList());
+        QCOMPARE(entries(wiki + "/sous"), QStringList());
+        if (fault == QLatin1String("page is a folder"))
+            QCOMPARE(readFile(root.path() + "/ancien-p"), QByteArray("ancien texte de p\n"));
+        else
+            QCOMPARE(readFile(wiki + "/p"), QByteArray("ancien texte de p\n"));
+    }
+}
+
+void TestFaults::exportIntoABadDestination_data()
+{
+    QTest::addColumn<QString>("destination"); // under the temporary folder
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("destination is a file")
+        << "fichier" << 3 << "un élément du chemin n'est pas un dossier";
+    QTest::newRow("destination under a file")
+        << "fichier/html" << 3 << "un élément du chemin n'est pas un dossier";
+    QTest::newRow("a file name taken by a folder") << "html" << 1 << "c'est un dossier";
+}
+
+// An export into a destination that cannot take the files: the box is a warning that counts
+// the pages left out, never the announcement of a finished export, and nothing is written.
+void TestFaults::exportIntoABadDestination()
+{
+    QFETCH(QString, destination);
+    QFETCH(int, failed);
+    QFETCH(QString, reason);
+    QTemporaryDir root;
+    const QString wiki = root.path() + "/wiki";
+    makeWiki(wiki);
+    writeFile(root.path() + "/fichier", "un fichier");
+    QVERIFY(QDir().mkpath(root.path() + "/html/p.html"));
+    const QStringList files = entries(wiki);
+
+    ModalAnswerer answerer;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    answerer.setFallback([&icon](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            icon = box->icon();
+        answerAnything(w, false);
+    });
+    {
+        EditWindow window;
+        window.openWiki(wiki);
+        window.exportWiki(root.path() + "/" + destination);
+    }
+
+    const QStringList seen = boxes(answerer.seen);
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.first(), QStringLiteral("Options d'export"));
+    const QString count =
+        failed == 1 ? QStringLiteral("1 page sur 3 n'a pas pu être exportée :")
+                    : QStringLiteral("%1 pages sur 3 n'ont pas pu être exportées :").arg(failed);
+    QVERIFY2(seen[1].startsWith("Exportation incomplète|" + count), qPrintable(seen[1]));
+    QVERIFY2(seen[1].contains(" n'a pas pu être écrit (" + reason + ")"), qPrintable(seen[1]));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(readFile(root.path() + "/fichier"), QByteArray("un fichier"));
+    QCOMPARE(entries(wiki), files);
+    QStringList html{"p.html"};
+    if (failed == 1)
+        html << "category_C.html"
+             << "q.html";
+    html.sort();
+    QCOMPARE(entries(root.path() + "/html"), html);
+    QCOMPARE(entries(root.path() + "/html/p.html"), QStringList());
+}
+
+int main(int argc, char *argv[])
+{
+    const QString scenario = qEnvironmentVariable("PLUVO_FAULTS_SCENARIO");
+    if (!scenario.isEmpty()) {
+        // Before anything else runs, and in this process only: a full disk.
+        const qint64 limit = qEnvironmentVariable("PLUVO_FAULTS_FILE_LIMIT").toLongLong();
+        if (limit > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit rl = {rlim_t(limit), rlim_t(limit)};
+            if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
+                return 3;
+        }
+        QApplication app(argc, argv);
+        return playScenario(scenario);
+    }
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestFaults test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_faults.moc"
