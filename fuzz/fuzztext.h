@@ -1,5 +1,7 @@
 #pragma once
 
+#include "escapedtext.h"
+
 // Turns the bytes that libFuzzer gives into page text, shared by the fuzz targets.
 //
 // The first byte is the header:
@@ -124,29 +126,10 @@ inline Input decode(const uint8_t *data, size_t size)
     return input;
 }
 
-// The text with line feeds, quotes, backslashes, control characters and surrogates escaped,
-// as a C string literal would hold it.
+// The text escaped as a C string literal would hold it, for the reports of a finding.
 inline QByteArray printable(const QString &text, int limit = 4000)
 {
-    QString out;
-    for (int i = 0; i < text.size() && i < limit; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else if (c == QLatin1Char('"'))
-            out += QLatin1String("\\\"");
-        else if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (c.unicode() < 0x20 || c.isSurrogate())
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    if (text.size() > limit)
-        out += QStringLiteral("... (%1 characters)").arg(text.size());
-    return out.toUtf8();
+    return escapedText(text, limit).toUtf8();
 }
 
 // Reports a failed check and aborts, so that libFuzzer saves the input.

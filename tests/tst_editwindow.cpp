@@ -1,6 +1,7 @@
 #include "app/editwindow.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -27,21 +28,6 @@ public:
     static const QString &wikiDir(const EditWindow &w) { return w.wikiDir; }
 };
 using In = EditWindowInspector;
-
-static void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(content);
-}
-
-static QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
 
 static QTabWidget *tabs(EditWindow &w)
 {

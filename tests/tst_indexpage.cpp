@@ -2,6 +2,7 @@
 #include "editor/wtextzone.h"
 #include "export/indexpage.h"
 #include "modalanswerer.h"
+#include "testfiles.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -16,21 +17,6 @@ public:
     static const QStringList &openPages(const EditWindow &w) { return w.openPages; }
 };
 using In = EditWindowInspector;
-
-static void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(content);
-}
-
-static QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
 
 static QTabWidget *tabs(EditWindow &w)
 {

@@ -1,4 +1,5 @@
 #include "editor/wikitohtml.h"
+#include "escapedtext.h"
 #include "referencerenderer.h"
 
 #include <QRandomGenerator>
@@ -62,27 +63,6 @@ QString randomText(QRandomGenerator &random, const QStringList &pieces, int maxP
     for (int i = 0; i < count; ++i)
         text += pieces.at(random.bounded(pieces.size()));
     return text;
-}
-
-// Shows line feeds, control characters and surrogates of a failing input.
-QString printable(const QString &text)
-{
-    QString out;
-    for (QChar c : text) {
-        if (c == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (c == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else if (c == QLatin1Char('"'))
-            out += QLatin1String("\\\"");
-        else if (c == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (c.unicode() < 0x20 || c.isSurrogate())
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
 }
 
 } // namespace
@@ -338,7 +318,7 @@ void TestWikiToHtml::matchesReference()
             const QString message =
                 QStringLiteral("case %1, input \"%2\"\n   actual \"%3\"\n expected \"%4\"")
                     .arg(i)
-                    .arg(printable(text), printable(actual), printable(expected));
+                    .arg(escapedText(text), escapedText(actual), escapedText(expected));
             QFAIL(qPrintable(message));
         }
     }
