@@ -2,6 +2,7 @@
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
+#include "testsettings.h"
 
 #include <QAction>
 #include <QInputDialog>
@@ -108,9 +109,7 @@ private:
 
 void TestEditWindow::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
-    QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));
+    useTestSettings();
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 

@@ -1,4 +1,5 @@
 #include "export/exportdialog.h"
+#include "testsettings.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -42,9 +43,7 @@ template <typename T> static T *child(QDialog &dialog, const char *name)
 
 void TestExportDialog::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
-    QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));
+    useTestSettings();
 }
 
 void TestExportDialog::widgets_data()

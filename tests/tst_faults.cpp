@@ -14,6 +14,7 @@
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
+#include "testsettings.h"
 
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -160,9 +161,7 @@ QString unescaped(const QString &text)
 // seen while it went, then "end".
 int playScenario(const QString &scenario)
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
-    QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));
+    useTestSettings();
     QSettings().clear();
     const QString wiki = qEnvironmentVariable("PLUVO_FAULTS_WIKI");
     const bool save = qEnvironmentVariable("PLUVO_FAULTS_AT_EXIT") == QLatin1String("save");
@@ -304,9 +303,7 @@ private slots:
 
 void TestFaults::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
-    QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));
+    useTestSettings();
 }
 
 void TestFaults::init()

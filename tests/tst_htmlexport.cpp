@@ -3,6 +3,7 @@
 #include "export/htmlexport.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
+#include "testsettings.h"
 #include "wiki/wikimodel.h"
 
 #include <QFileDialog>
@@ -42,8 +43,6 @@ ExportOptions options(const QString &name, bool nameTitle = true, bool nameTop =
     o.categoriesLinks = categoriesLinks;
     return o;
 }
-
-
 
 // Every entry of a folder, hidden ones included.
 QStringList entries(const QString &dir)
@@ -119,9 +118,7 @@ private slots:
 
 void TestHtmlExport::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
-    QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));
+    useTestSettings();
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QSettings().clear();
 }

@@ -3,6 +3,7 @@
 #include "export/indexpage.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
+#include "testsettings.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -51,9 +52,7 @@ private:
 
 void TestIndexPage::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
-    QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));
+    useTestSettings();
 }
 
 void TestIndexPage::init()

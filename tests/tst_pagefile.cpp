@@ -126,8 +126,8 @@ void TestPageFile::failedWriteKeepsOldFile_data()
     QTest::newRow("folder is a file")
         << QStringLiteral("/fichier") << QStringLiteral("p")
         << QStringLiteral("un élément du chemin n'est pas un dossier");
-    QTest::newRow("page is a folder") << QString() << QStringLiteral("dossier")
-                                      << QStringLiteral("c'est un dossier");
+    QTest::newRow("page is a folder")
+        << QString() << QStringLiteral("dossier") << QStringLiteral("c'est un dossier");
     QTest::newRow("title names no page") << QString() << QStringLiteral("../fichier")
                                          << QStringLiteral("ce titre ne désigne pas un fichier du "
                                                            "dossier du wiki");

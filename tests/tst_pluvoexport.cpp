@@ -1,6 +1,7 @@
 #include "app/editwindow.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
+#include "testsettings.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,8 +14,6 @@
 namespace {
 
 const QString exporter = QStringLiteral(PLUVO_EXPORT_BIN);
-
-
 
 QStringList entries(const QString &dir)
 {
@@ -123,9 +122,7 @@ private slots:
 
 void TestPluvoExport::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
-    QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));
+    useTestSettings();
     QSettings().clear();
     QVERIFY2(QFileInfo(exporter).isExecutable(), qPrintable(exporter));
 }

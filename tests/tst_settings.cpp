@@ -1,6 +1,7 @@
 #include "app/editwindow.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
+#include "testsettings.h"
 
 #include <QAction>
 #include <QLabel>
@@ -48,9 +49,7 @@ private:
 
 void TestSettings::initTestCase()
 {
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
-    QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));
+    useTestSettings();
     for (const char *title : {"Accueil", "accueil", "Notes", "Zèbre"})
         writeFile(wiki.path() + "/" + QString::fromUtf8(title), title);
 }

@@ -2,8 +2,8 @@
 #include "wiki/pagetree.h"
 #include "wiki/wikimodel.h"
 
-#include <QTreeWidget>
 #include "testfiles.h"
+#include <QTreeWidget>
 
 #include <QtTest>
 
