@@ -3,7 +3,8 @@
 #include <QString>
 
 // How link targets are written into href attributes.
-enum class HrefMode {
+enum class HrefMode
+{
     // The target exactly as written (the editor's rendering).
     Verbatim,
     // "%", "#", "?" and '"' percent-encoded, so that a browser reaches the file
