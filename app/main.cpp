@@ -1,9 +1,8 @@
 #include "app/editwindow.h"
+#include "app/qttranslation.h"
 #include "resources/resources.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -11,10 +10,8 @@ int main(int argc, char *argv[])
     initPluvoResources();
     QApplication app(argc, argv);
 
-    const QString language = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
     QTranslator translator;
-    translator.load(QLatin1String("qt_") + language,
-                    QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    loadQtTranslation(translator);
     app.installTranslator(&translator);
 
     QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));

@@ -73,17 +73,22 @@ static void setError(QString *error, const QString &text)
         *error = text;
 }
 
+// Why a file did not open. Qt refuses a folder without a system call, so errno would not tell.
+static QString openErrorText(const QString &path, const QFileDevice &file)
+{
+    const int saved = errno;
+    if (QFileInfo(path).isDir())
+        return fileErrorText(EISDIR, QString());
+    return fileErrorText(saved, file.errorString());
+}
+
 bool readTextFile(const QString &path, QString *text, QString *error)
 {
     text->clear();
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        setError(error, fileErrorText(errno, file.errorString()));
-        return false;
-    }
-    if (QFileInfo(path).isDir()) {
-        setError(error, fileErrorText(EISDIR, QString()));
+        setError(error, openErrorText(path, file));
         return false;
     }
     QTextStream stream(&file);
@@ -100,15 +105,10 @@ bool readTextFile(const QString &path, QString *text, QString *error)
 static bool writeEncoded(const QString &path, const QString &text, QTextCodec *codec, bool bom,
                          QString *error)
 {
-    // QSaveFile refuses a folder without a system call, so errno would not tell why.
-    if (QFileInfo(path).isDir()) {
-        setError(error, fileErrorText(EISDIR, QString()));
-        return false;
-    }
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        setError(error, fileErrorText(errno, file.errorString()));
+        setError(error, openErrorText(path, file));
         return false;
     }
     {

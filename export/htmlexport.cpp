@@ -202,14 +202,17 @@ QString exportFailureLine(const ExportFailure &failure)
            QStringLiteral(" (") + failure.reason + QStringLiteral(")");
 }
 
+QString exportFailureCount(int failed, int pageCount)
+{
+    if (failed == 1)
+        return QStringLiteral("1 page sur %1 n'a pas pu être exportée").arg(pageCount);
+    return QStringLiteral("%1 pages sur %2 n'ont pas pu être exportées").arg(failed).arg(pageCount);
+}
+
 QString exportFailureReport(const QVector<ExportFailure> &failures, int pageCount, int maxNamed)
 {
     const int failed = failures.size();
-    QString report = failed == 1
-                         ? QStringLiteral("1 page sur %1 n'a pas pu être exportée :").arg(pageCount)
-                         : QStringLiteral("%1 pages sur %2 n'ont pas pu être exportées :")
-                               .arg(failed)
-                               .arg(pageCount);
+    QString report = exportFailureCount(failed, pageCount) + QStringLiteral(" :");
     for (int i = 0; i < failed && i < maxNamed; ++i)
         report += QStringLiteral("\n") + exportFailureLine(failures.at(i));
     const int unnamed = failed - maxNamed;

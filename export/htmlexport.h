@@ -62,6 +62,9 @@ QVector<ExportFailure> exportWikiPages(const QString &wikiDir, const QStringList
 // One line about a failed page: its title, what failed and why.
 QString exportFailureLine(const ExportFailure &failure);
 
+// "N pages sur M n'ont pas pu être exportées", or its singular, without final punctuation.
+QString exportFailureCount(int failed, int pageCount);
+
 // The report of an export that left some pages out of pageCount: how many, and the first
 // maxNamed of them with their reasons.
 QString exportFailureReport(const QVector<ExportFailure> &failures, int pageCount,

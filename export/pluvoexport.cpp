@@ -1,5 +1,6 @@
 // pluvo-export: exports a wiki folder to HTML without a display, for scripts and cron jobs.
 // Its files are those of the main window's export with the same options.
+#include "app/qttranslation.h"
 #include "editor/pagefile.h"
 #include "export/htmlexport.h"
 #include "wiki/wikimodel.h"
@@ -9,8 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTemporaryFile>
 #include <QTranslator>
 
@@ -115,10 +114,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("pluvo-export"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PLUVO_VERSION));
 
-    const QString language = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
     QTranslator translator;
-    translator.load(QLatin1String("qt_") + language,
-                    QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    loadQtTranslation(translator);
     app.installTranslator(&translator);
 
     QCommandLineParser parser;
@@ -227,11 +224,7 @@ int main(int argc, char *argv[])
                    QLatin1Char('.'));
     }
     if (!failures.isEmpty()) {
-        printError(failures.size() == 1
-                       ? QStringLiteral("1 page sur %1 n'a pas pu être exportée.").arg(pageCount)
-                       : QStringLiteral("%1 pages sur %2 n'ont pas pu être exportées.")
-                             .arg(failures.size())
-                             .arg(pageCount));
+        printError(exportFailureCount(failures.size(), pageCount) + QLatin1Char('.'));
         return Failure;
     }
     if (terminal)
