@@ -1,8 +1,10 @@
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
+#include "editor/wtextzone.h"
 #include "resources/resources.h"
 
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -61,13 +63,42 @@ void EditWindow::addTab(QWidget *widget, QString title)
 
 void EditWindow::closeTab(int id)
 {
+    if (id < 0 || id >= ui->tabWidget->count())
+        return;
     const int current = ui->tabWidget->currentIndex();
     ui->tabWidget->setCurrentIndex(id);
+    auto *editor = qobject_cast<WTextZone *>(ui->tabWidget->currentWidget());
+    if (editor && !editor->confirmClose())
+        return; // its text could not be saved: the tab stays open, shown
     openPages.removeOne(ui->tabWidget->tabText(id));
     delete ui->tabWidget->currentWidget();
     const int next = id < current ? current - 1 : current;
     if (next >= 0 && next < ui->tabWidget->count())
         ui->tabWidget->setCurrentIndex(next);
+}
+
+// The window closes only when no page's text would be lost: a page whose save failed keeps the
+// window open.
+void EditWindow::closeEvent(QCloseEvent *event)
+{
+    for (int i = 0; i < ui->tabWidget->count(); ++i) {
+        auto *editor = qobject_cast<WTextZone *>(ui->tabWidget->widget(i));
+        if (!editor || !editor->hasUnsavedText())
+            continue;
+        ui->tabWidget->setCurrentIndex(i);
+        if (!editor->confirmClose()) {
+            event->ignore();
+            show();
+            raise();
+            QMessageBox::warning(this, QStringLiteral("Fermeture annulée"),
+                                 QStringLiteral("Pluvo reste ouvert : la page « ") +
+                                     ui->tabWidget->tabText(i) +
+                                     QStringLiteral(" » n'a pas pu être enregistrée et son "
+                                                    "texte serait perdu."));
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void EditWindow::about()

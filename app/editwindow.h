@@ -7,6 +7,7 @@
 #include <QUrl>
 
 QT_BEGIN_NAMESPACE
+class QCloseEvent;
 class QTreeWidgetItem;
 
 namespace Ui {
@@ -38,6 +39,9 @@ public slots:
     void pageSaved(QString title);
     void dispTree();
     void generateIndex();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     Ui::EditWindow *ui;

@@ -1,4 +1,5 @@
 #include "app/editwindow.h"
+#include "app/filesizesignal.h"
 #include "app/qttranslation.h"
 #include "resources/resources.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    ignoreFileSizeSignal();
     initPluvoResources();
     QApplication app(argc, argv);
 

@@ -1,6 +1,7 @@
 #include "editor/pagefile.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -8,10 +9,14 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 bool namesPageFile(const QString &title)
 {
-    if (title.isEmpty() || title == QLatin1String(".") || title == QLatin1String(".."))
+    if (title.isEmpty() || title.startsWith(QLatin1Char('.')))
         return false;
     if (title.contains(QLatin1Char('/')) || title.contains(QChar::Null))
         return false;
@@ -59,6 +64,8 @@ QString fileErrorText(int errorNumber, const QString &fallback)
         return QStringLiteral("fichier occupé");
     case EEXIST:
         return QStringLiteral("le fichier existe déjà");
+    case ELOOP:
+        return QStringLiteral("trop de liens symboliques");
     default:
         break;
     }
@@ -82,65 +89,284 @@ static QString openErrorText(const QString &path, const QFileDevice &file)
     return fileErrorText(saved, file.errorString());
 }
 
-bool readTextFile(const QString &path, QString *text, QString *error)
+static const char *notRegularReason = "ce n'est pas un fichier ordinaire";
+
+static QByteArray hashOf(const QByteArray &bytes)
 {
-    text->clear();
-    QFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        setError(error, openErrorText(path, file));
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+static void setStamp(PageFileStamp *stamp, const struct stat &info, const QByteArray &bytes)
+{
+    stamp->exists = true;
+    stamp->size = info.st_size;
+    stamp->modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp->hash = hashOf(bytes);
+}
+
+// Reads the whole file, only when it is a regular file. Opening without blocking keeps a FIFO
+// or a device from holding the program before its type is known.
+static bool readBytes(const QString &path, QByteArray *bytes, struct stat *info, int *errorNumber,
+                      QString *error)
+{
+    bytes->clear();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *errorNumber = errno;
+        setError(error, fileErrorText(*errorNumber, QString()));
         return false;
     }
-    QTextStream stream(&file);
-    *text = stream.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        const int saved = errno;
-        text->clear();
-        setError(error, fileErrorText(saved, file.errorString()));
+    if (::fstat(fd, info) != 0) {
+        *errorNumber = errno;
+        ::close(fd);
+        setError(error, fileErrorText(*errorNumber, QString()));
         return false;
     }
+    if (!S_ISREG(info->st_mode)) {
+        *errorNumber = S_ISDIR(info->st_mode) ? EISDIR : 0;
+        ::close(fd);
+        setError(error, *errorNumber ? fileErrorText(EISDIR, QString())
+                                     : QString::fromUtf8(notRegularReason));
+        return false;
+    }
+    if (info->st_size > 0 && info->st_size < qint64(INT_MAX))
+        bytes->reserve(int(info->st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || (got > 0 && bytes->size() > INT_MAX - 1 - int(got))) {
+            *errorNumber = got < 0 ? errno : EFBIG;
+            ::close(fd);
+            bytes->clear();
+            setError(error, got < 0 ? fileErrorText(*errorNumber, QString())
+                                    : QStringLiteral("fichier trop grand"));
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes->append(buffer, int(got));
+    }
+    ::close(fd);
     return true;
 }
 
-static bool writeEncoded(const QString &path, const QString &text, QTextCodec *codec, bool bom,
-                         QString *error)
+static bool isUnicodeCodec(const QTextCodec *codec)
 {
+    const int mib = codec->mibEnum();
+    return mib == 106 || (mib >= 1013 && mib <= 1019);
+}
+
+// The bytes of a text in a codec, or false when the codec cannot represent it exactly.
+static bool encodeExactly(const QString &text, QTextCodec *codec, bool byteOrderMark,
+                          QByteArray *bytes)
+{
+    QString whole = text;
+    if (byteOrderMark)
+        whole.prepend(QChar(QChar::ByteOrderMark));
+    QTextCodec::ConverterState state{QTextCodec::IgnoreHeader};
+    *bytes = codec->fromUnicode(whole.constData(), whole.size(), &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0)
+        return false;
+    if (isUnicodeCodec(codec))
+        return true;
+    return codec->toUnicode(*bytes) == text;
+}
+
+// The text of bytes in a codec, or false when the bytes are not exactly text in that codec.
+static bool decodeExactly(const QByteArray &bytes, QTextCodec *codec, bool byteOrderMark,
+                          QString *text)
+{
+    QTextCodec::ConverterState state;
+    *text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0)
+        return false;
+    QByteArray again;
+    return encodeExactly(*text, codec, byteOrderMark, &again) && again == bytes;
+}
+
+static QTextCodec *codecOf(const PageEncoding &encoding)
+{
+    QTextCodec *codec = encoding.codec.isEmpty() ? QTextCodec::codecForLocale()
+                                                 : QTextCodec::codecForName(encoding.codec);
+    return codec ? codec : QTextCodec::codecForName("UTF-8");
+}
+
+static void decodePage(const QByteArray &bytes, QString *text, PageEncoding *encoding)
+{
+    *encoding = PageEncoding();
+    if (QTextCodec *marked = QTextCodec::codecForUtfText(bytes, nullptr)) {
+        if (decodeExactly(bytes, marked, true, text)) {
+            encoding->codec = marked->name();
+            encoding->byteOrderMark = true;
+            return;
+        }
+    }
+    if (!decodeExactly(bytes, codecOf(*encoding), false, text)) {
+        encoding->codec = "windows-1252";
+        if (!decodeExactly(bytes, QTextCodec::codecForName(encoding->codec), false, text)) {
+            encoding->codec = "ISO-8859-1";
+            *text = QTextCodec::codecForName(encoding->codec)->toUnicode(bytes);
+        }
+    }
+}
+
+QString encodingName(const PageEncoding &encoding)
+{
+    const QString name = encoding.codec.isEmpty()
+                             ? QString::fromLatin1(QTextCodec::codecForLocale()->name())
+                             : QString::fromLatin1(encoding.codec);
+    if (encoding.byteOrderMark)
+        return name + QStringLiteral(" avec marque d'ordre des octets");
+    return name;
+}
+
+bool readTextFile(const QString &path, QString *text, QString *error)
+{
+    text->clear();
+    QByteArray bytes;
+    struct stat info;
+    int errorNumber = 0;
+    if (!readBytes(path, &bytes, &info, &errorNumber, error))
+        return false;
+    PageEncoding encoding;
+    decodePage(bytes, text, &encoding);
+    text->remove(QLatin1Char('\r'));
+    return true;
+}
+
+bool pageFileChanged(const QString &path, PageFileStamp *stamp)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return stamp->exists;
+    if (!stamp->exists || info.st_size != stamp->size)
+        return true;
+    const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    if (modified == stamp->modified)
+        return false;
+    QByteArray bytes;
+    int errorNumber = 0;
+    if (!readBytes(path, &bytes, &info, &errorNumber, nullptr) || hashOf(bytes) != stamp->hash)
+        return true;
+    setStamp(stamp, info, bytes);
+    return false;
+}
+
+PageRead readPageFile(const QString &dir, const QString &title, QString *text,
+                      PageEncoding *encoding, PageFileStamp *stamp, QString *error)
+{
+    text->clear();
+    *encoding = PageEncoding();
+    *stamp = PageFileStamp();
+    if (dir.isEmpty() || !namesPageFile(title)) {
+        setError(error, noPageFileReason(title));
+        return PageRead::NoPageFile;
+    }
+    QByteArray bytes;
+    struct stat info;
+    int errorNumber = 0;
+    if (!readBytes(pageFilePath(dir, title), &bytes, &info, &errorNumber, error)) {
+        if (errorNumber == ENOENT)
+            return PageRead::Missing;
+        return errorNumber == EISDIR || errorNumber == ENOTDIR ? PageRead::NoPageFile
+                                                               : PageRead::Unreadable;
+    }
+    decodePage(bytes, text, encoding);
+    text->remove(QLatin1Char('\r'));
+    setStamp(stamp, info, bytes);
+    return PageRead::Read;
+}
+
+// A symbolic link that points at no file would make the save create one wherever it points.
+static bool checkLinkTarget(const QByteArray &path, QString *error)
+{
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return true;
+    if (::stat(path.constData(), &info) == 0)
+        return true;
+    const int saved = errno;
+    setError(error, saved == ENOENT ? QStringLiteral("c'est un lien symbolique vers un fichier "
+                                                     "qui n'existe pas")
+                                    : fileErrorText(saved, QString()));
+    return false;
+}
+
+static bool writeBytes(const QString &path, const QByteArray &bytes, PageFileStamp *stamp,
+                       QString *error)
+{
+    const QByteArray encodedPath = QFile::encodeName(path);
+    if (!checkLinkTarget(encodedPath, error))
+        return false;
+    struct stat existing;
+    const bool replaces = ::stat(encodedPath.constData(), &existing) == 0 &&
+                          S_ISREG(existing.st_mode);
     QSaveFile file(path);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::WriteOnly)) {
         setError(error, openErrorText(path, file));
         return false;
     }
-    {
-        QTextStream stream(&file);
-        if (codec)
-            stream.setCodec(codec);
-        stream.setGenerateByteOrderMark(bom);
-        stream << text;
-        stream.flush();
-        if (stream.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
-            const int saved = errno;
-            const QString reason = fileErrorText(saved, file.errorString());
-            file.cancelWriting();
-            setError(error, reason);
-            return false;
-        }
+    if (replaces) {
+        // The owner first: changing it may clear the set-user and set-group bits.
+        if (::fchown(file.handle(), existing.st_uid, existing.st_gid) != 0)
+            (void)::fchown(file.handle(), uid_t(-1), existing.st_gid);
+        (void)::fchmod(file.handle(), existing.st_mode & 07777);
+    }
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const int saved = errno;
+        const QString reason = fileErrorText(saved, file.errorString());
+        file.cancelWriting();
+        setError(error, reason);
+        return false;
     }
     errno = 0;
     if (!file.commit()) {
         setError(error, fileErrorText(errno, file.errorString()));
         return false;
     }
+    if (stamp) {
+        struct stat info;
+        if (::stat(encodedPath.constData(), &info) == 0)
+            setStamp(stamp, info, bytes);
+        else
+            *stamp = PageFileStamp();
+    }
     return true;
+}
+
+static QByteArray pageBytes(const QString &text, PageEncoding *encoding)
+{
+#ifdef Q_OS_WIN
+    QString onDisk = text;
+    onDisk.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+#else
+    const QString &onDisk = text;
+#endif
+    QByteArray bytes;
+    if (encodeExactly(onDisk, codecOf(*encoding), encoding->byteOrderMark, &bytes))
+        return bytes;
+    encoding->codec = "UTF-8";
+    encoding->byteOrderMark = true;
+    encodeExactly(onDisk, codecOf(*encoding), true, &bytes);
+    return bytes;
+}
+
+static bool writeEncoded(const QString &path, const QString &text, QTextCodec *codec, bool bom,
+                         QString *error)
+{
+    PageEncoding encoding;
+    encoding.codec = codec ? codec->name() : QByteArray();
+    encoding.byteOrderMark = bom;
+    return writeBytes(path, pageBytes(text, &encoding), nullptr, error);
 }
 
 bool writeTextFile(const QString &path, const QString &text, QString *error)
 {
-    QTextCodec *locale = QTextCodec::codecForLocale();
-    const bool unicodeLocale = locale && locale->mibEnum() == 106; // UTF-8
-    if (!locale || unicodeLocale || locale->canEncode(text))
-        return writeEncoded(path, text, nullptr, false, error);
-    return writeEncoded(path, text, QTextCodec::codecForName("UTF-8"), true, error);
+    return writeEncoded(path, text, nullptr, false, error);
 }
 
 bool writeUtf8File(const QString &path, const QString &text, QString *error)
@@ -148,26 +374,36 @@ bool writeUtf8File(const QString &path, const QString &text, QString *error)
     return writeEncoded(path, text, QTextCodec::codecForName("UTF-8"), false, error);
 }
 
-static QString noPageFileReason()
+QString noPageFileReason(const QString &title)
 {
+    if (namesPageFile(title))
+        return QString();
+    if (title.startsWith(QLatin1Char('.')) && title != QLatin1String(".") &&
+        title != QLatin1String("..") && !title.contains(QLatin1Char('/')))
+        return QStringLiteral("un titre ne peut pas commencer par un point (le fichier serait "
+                              "caché)");
     return QStringLiteral("ce titre ne désigne pas un fichier du dossier du wiki");
 }
 
 bool readPage(const QString &dir, const QString &title, QString *text, QString *error)
 {
-    if (dir.isEmpty() || !namesPageFile(title)) {
-        text->clear();
-        setError(error, noPageFileReason());
-        return false;
-    }
-    return readTextFile(pageFilePath(dir, title), text, error);
+    PageEncoding encoding;
+    PageFileStamp stamp;
+    return readPageFile(dir, title, text, &encoding, &stamp, error) == PageRead::Read;
 }
 
 bool writePage(const QString &dir, const QString &title, const QString &text, QString *error)
 {
+    PageEncoding encoding;
+    return writePageFile(dir, title, text, &encoding, nullptr, error);
+}
+
+bool writePageFile(const QString &dir, const QString &title, const QString &text,
+                   PageEncoding *encoding, PageFileStamp *stamp, QString *error)
+{
     if (dir.isEmpty() || !namesPageFile(title)) {
-        setError(error, noPageFileReason());
+        setError(error, noPageFileReason(title));
         return false;
     }
-    return writeTextFile(pageFilePath(dir, title), text, error);
+    return writeBytes(pageFilePath(dir, title), pageBytes(text, encoding), stamp, error);
 }

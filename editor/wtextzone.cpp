@@ -5,8 +5,31 @@
 #include "editor/wikitohtml.h"
 #include "resources/resources.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QUrl>
+
+static QMessageBox::StandardButton askToSave(QWidget *parent, const QString &title)
+{
+    return QMessageBox::question(
+        parent, QStringLiteral("Enregistrer ?"),
+        QStringLiteral("L'onglet que vous allez fermer (") + title +
+            QStringLiteral(") n'a pas été enregistré, que voulez-vous faire ?"),
+        QMessageBox::Save | QMessageBox::Discard, QMessageBox::NoButton);
+}
+
+// Whether to replace a page file that the editor's text does not come from.
+static bool askToReplace(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Save | QMessageBox::Cancel,
+                    parent);
+    box.button(QMessageBox::Save)->setText(QStringLiteral("Remplacer le fichier"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Garder le fichier"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Save;
+}
 
 WTextZone::WTextZone(QWidget *parent) : QWidget(parent), ui(new Ui::WTextZone)
 {
@@ -18,16 +41,80 @@ WTextZone::WTextZone(QWidget *parent) : QWidget(parent), ui(new Ui::WTextZone)
 
 WTextZone::~WTextZone()
 {
-    if (!saved) {
-        const QMessageBox::StandardButton answer = QMessageBox::question(
-            this, QStringLiteral("Enregistrer ?"),
-            QStringLiteral("L'onglet que vous allez fermer (") + pageTitle +
-                QStringLiteral(") n'a pas été enregistré, que voulez-vous faire ?"),
-            QMessageBox::Save | QMessageBox::Discard, QMessageBox::NoButton);
-        if (answer == QMessageBox::Save)
-            saveText();
-    }
+    if (hasUnsavedText() && askToSave(this, pageTitle) == QMessageBox::Save)
+        saveText();
     delete ui;
+}
+
+bool WTextZone::hasUnsavedText() const
+{
+    return !saved && !discarded && !(unreadable && editorText().isEmpty());
+}
+
+bool WTextZone::confirmClose()
+{
+    if (!hasUnsavedText())
+        return true;
+    if (askToSave(this, pageTitle) == QMessageBox::Save) {
+        saveText();
+        return saved;
+    }
+    discarded = true;
+    return true;
+}
+
+// The text as the editor holds it; the document's plain text would turn no-break spaces into
+// spaces.
+QString WTextZone::editorText() const
+{
+    QString text = ui->plainTextEdit->document()->toRawText();
+    text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
+    return text;
+}
+
+// The editor holds what the page file held when it was last read or written.
+bool WTextZone::textIsOnDisk() const
+{
+    return saved || editorText() == diskText;
+}
+
+void WTextZone::reloadIfChangedOnDisk()
+{
+    if (pageFile.fileName().isEmpty() || unreadable || !namesPageFile(pageTitle) ||
+        !pageFileChanged(pageFile.fileName(), &diskStamp) || !textIsOnDisk())
+        return;
+    QString text;
+    PageEncoding encoding;
+    PageFileStamp stamp;
+    if (readPageFile(pageDir, pageTitle, &text, &encoding, &stamp, nullptr) == PageRead::Read) {
+        setTitle(pageTitle);
+        return;
+    }
+    // The file went away: the editor now holds the only copy of the text.
+    saved = false;
+}
+
+bool WTextZone::confirmOverwrite()
+{
+    return askToReplace(this, QStringLiteral("Page modifiée ailleurs"),
+                        QStringLiteral("Le fichier de la page « ") + pageTitle +
+                            QStringLiteral(" » a été modifié par un autre programme depuis "
+                                           "que Pluvo l'a lu ou enregistré.\nLe "
+                                           "remplacer par le texte de l'onglet, ou garder le "
+                                           "fichier et laisser ce texte non enregistré ?"));
+}
+
+void WTextZone::showEvent(QShowEvent *event)
+{
+    reloadIfChangedOnDisk();
+    QWidget::showEvent(event);
+}
+
+void WTextZone::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow())
+        reloadIfChangedOnDisk();
+    QWidget::changeEvent(event);
 }
 
 void WTextZone::saveText()
@@ -36,15 +123,67 @@ void WTextZone::saveText()
     if (pageFile.fileName().isEmpty())
         return;
 
+    const QString text = editorText();
+    const bool onDisk = textIsOnDisk();
+    if (!unreadable && namesPageFile(pageTitle) &&
+        pageFileChanged(pageFile.fileName(), &diskStamp)) {
+        // Another program changed the file: an editor without edits follows it, and one with
+        // edits replaces it only if the user wishes so. A file that went away is made again.
+        QString newText;
+        PageEncoding encoding;
+        PageFileStamp stamp;
+        const PageRead now = readPageFile(pageDir, pageTitle, &newText, &encoding, &stamp, nullptr);
+        if (onDisk && now == PageRead::Read) {
+            setTitle(pageTitle);
+            emit pageSaved(pageTitle);
+            return;
+        }
+        if ((now == PageRead::Read || now == PageRead::Unreadable) && !confirmOverwrite())
+            return;
+    } else if (!unreadable && diskStamp.exists && onDisk) {
+        // Nothing to write: the file keeps its exact bytes.
+        saved = true;
+        emit pageSaved(pageTitle);
+        return;
+    }
+    if (unreadable) {
+        if (text.isEmpty())
+            return;
+        if (!askToReplace(this, QStringLiteral("Remplacer la page ?"),
+                          QStringLiteral("Le fichier de la page « ") + pageTitle +
+                              QStringLiteral(" » existe mais n'a pas pu être lu (") + readError +
+                              QStringLiteral(") : l'onglet ne montre pas son contenu.\nLe "
+                                             "remplacer par le texte de l'onglet ?")))
+            return;
+    }
+
     QString error;
-    if (!writePage(pageDir, pageTitle, ui->plainTextEdit->document()->toPlainText(), &error)) {
+    const bool existed = diskStamp.exists;
+    PageEncoding encoding = diskEncoding;
+    PageFileStamp stamp;
+    if (!writePageFile(pageDir, pageTitle, text, &encoding, &stamp, &error)) {
         QMessageBox::warning(this, QStringLiteral("Enregistrement impossible"),
                              QStringLiteral("La page « ") + pageTitle +
                                  QStringLiteral(" » n'a pas pu être enregistrée : ") + error +
                                  QStringLiteral(".\nLe fichier garde son contenu précédent."));
         return;
     }
+    const PageEncoding before = diskEncoding;
+    diskText = text;
+    diskEncoding = encoding;
+    diskStamp = stamp;
+    unreadable = false;
     saved = true;
+    discarded = false;
+    if (existed && encoding != before) {
+        QMessageBox::information(
+            this, QStringLiteral("Encodage modifié"),
+            QStringLiteral("La page « ") + pageTitle + QStringLiteral(" » était enregistrée en ") +
+                encodingName(before) +
+                QStringLiteral(", qui ne peut pas représenter tout son texte : elle est "
+                               "désormais enregistrée en ") +
+                encodingName(encoding) + QStringLiteral("."));
+    }
     emit pageSaved(pageTitle);
 }
 
@@ -72,6 +211,7 @@ void WTextZone::viewMode()
 void WTextZone::textChanged()
 {
     saved = false;
+    discarded = false;
 }
 
 void WTextZone::linkClick(QUrl url)
@@ -84,10 +224,23 @@ void WTextZone::setTitle(QString title)
     pageTitle = title;
     pageFile.setFileName(pageFilePath(pageDir, title));
     QString content;
-    const bool read = readPage(pageDir, title, &content);
+    readError.clear();
+    const PageRead result =
+        readPageFile(pageDir, title, &content, &diskEncoding, &diskStamp, &readError);
+    const bool read = result == PageRead::Read;
+    unreadable = result == PageRead::Unreadable;
+    diskText = content;
+    discarded = false;
     ui->plainTextEdit->setPlainText(content);
     ui->formatedDisplay->setHtml(wikiToHtml(content, QString()));
     saved = read;
+    if (unreadable) {
+        QMessageBox::warning(this, QStringLiteral("Lecture impossible"),
+                             QStringLiteral("La page « ") + title +
+                                 QStringLiteral(" » n'a pas pu être lue : ") + readError +
+                                 QStringLiteral(".\nL'onglet s'ouvre vide ; son fichier ne sera "
+                                                "pas remplacé sans votre accord."));
+    }
 }
 
 void WTextZone::setDir(QString dir)

@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "editor/pagefile.h"
+
 QT_BEGIN_NAMESPACE
 
 namespace Ui {
@@ -21,6 +23,14 @@ public:
     explicit WTextZone(QWidget *parent = nullptr);
     ~WTextZone() override;
 
+    // Whether closing the tab now would lose text: an edit that is not in the page file.
+    bool hasUnsavedText() const;
+    // Asks the closing question when the text is unsaved and saves if the user wishes so. True
+    // when closing loses nothing the user wants: the text is saved or was discarded.
+    bool confirmClose();
+    // Follows a page file changed by another program when the editor holds no unsaved edit.
+    void reloadIfChangedOnDisk();
+
 signals:
     void linkClicked(QUrl url);
     void pageSaved(QString);
@@ -34,12 +44,28 @@ public slots:
     void setTitle(QString title);
     void setDir(QString dir);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    QString editorText() const;
+    bool textIsOnDisk() const;
+    bool confirmOverwrite();
+
     Ui::WTextZone *ui;
     bool saved = true; // nothing to lose before a page is loaded
     QString pageTitle;
     QFile pageFile;
     QString pageDir;
+    // The page file as last read or written: its text, encoding and stamp.
+    QString diskText;
+    PageEncoding diskEncoding;
+    PageFileStamp diskStamp;
+    // The file exists but could not be read: it is replaced only by a typed text, on request.
+    bool unreadable = false;
+    QString readError;
+    bool discarded = false; // the user chose to lose the unsaved text
 
     friend class WTextZoneInspector;
 };

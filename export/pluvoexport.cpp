@@ -1,5 +1,6 @@
 // pluvo-export: exports a wiki folder to HTML without a display, for scripts and cron jobs.
 // Its files are those of the main window's export with the same options.
+#include "app/filesizesignal.h"
 #include "app/qttranslation.h"
 #include "editor/pagefile.h"
 #include "export/htmlexport.h"
@@ -110,6 +111,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+    ignoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pluvo-export"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PLUVO_VERSION));

@@ -48,7 +48,7 @@ void TestPageFile::namesPageFile_data()
     QTest::newRow("plain") << QStringLiteral("Accueil") << true;
     QTest::newRow("spaces around") << QStringLiteral(" a ") << true;
     QTest::newRow("special characters") << QStringLiteral("#%?&<l'été>") << true;
-    QTest::newRow("hidden file name") << QStringLiteral(".cachée") << true;
+    QTest::newRow("hidden file name") << QStringLiteral(".cachée") << false;
     QTest::newRow("empty") << QString() << false;
     QTest::newRow("dot") << QStringLiteral(".") << false;
     QTest::newRow("dot dot") << QStringLiteral("..") << false;

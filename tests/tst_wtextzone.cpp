@@ -57,7 +57,7 @@ private slots:
     void startsInViewMode();
     void shortcutsSwitchModes();
     void loadingLeavesPageSaved();
-    void viewModeAlwaysSaves();
+    void viewModeWithoutEditKeepsFile();
     void closingAsksAfterAnEdit_data();
     void closingAsksAfterAnEdit();
     void missingPageAsksAndSavesEmptyFile();
@@ -166,7 +166,9 @@ void TestWTextZone::loadingLeavesPageSaved()
     QCOMPARE(answerer.seen, QStringList());
 }
 
-void TestWTextZone::viewModeAlwaysSaves()
+// A switch to view mode still reports the page as saved, but an untouched page is not
+// rewritten: its file keeps its exact bytes.
+void TestWTextZone::viewModeWithoutEditKeepsFile()
 {
     QTemporaryDir dir;
     writeFile(dir.path() + "/p", "a\r\nb");
@@ -177,7 +179,8 @@ void TestWTextZone::viewModeAlwaysSaves()
     zone.editMode();
     zone.viewMode();
     QCOMPARE(saves.count(), 1);
-    QCOMPARE(readFile(dir.path() + "/p"), QByteArray("a\nb"));
+    QVERIFY(WTextZoneInspector::saved(zone));
+    QCOMPARE(readFile(dir.path() + "/p"), QByteArray("a\r\nb"));
 }
 
 void TestWTextZone::closingAsksAfterAnEdit_data()

@@ -25,15 +25,19 @@ void EditWindow::openWiki(QString path)
     if (path.isEmpty())
         return;
 
+    // The pages of the previous wiki are closed (and saved if the user wishes so) while that
+    // wiki is still the model's. A page that could not be saved keeps that wiki open.
+    while (ui->tabWidget->count() > 0) {
+        const int open = ui->tabWidget->count();
+        closeTab(ui->tabWidget->currentIndex());
+        if (ui->tabWidget->count() == open)
+            return;
+    }
+
     {
         QSettings settings;
         settings.setValue(QStringLiteral("lastWikiLocation"), path);
     }
-
-    // The pages of the previous wiki are closed (and saved if the user wishes so) while that
-    // wiki is still the model's.
-    while (ui->tabWidget->count() > 0)
-        closeTab(ui->tabWidget->currentIndex());
 
     wikiDir = path;
     WikiModel model = loadWikiModel(wikiDir);
