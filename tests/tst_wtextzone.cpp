@@ -3,10 +3,18 @@
 #include "testfiles.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
 
 class WTextZoneInspector
 {
@@ -47,6 +55,19 @@ static void setText(WTextZone &zone, const QString &text)
     child<QPlainTextEdit>(zone, "plainTextEdit")->setPlainText(text);
 }
 
+// Types a text at the end of the page, as the user would.
+static void appendText(WTextZone &zone, const QString &text)
+{
+    QTextCursor cursor(child<QPlainTextEdit>(zone, "plainTextEdit")->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+
+static QString editedText(WTextZone &zone)
+{
+    return child<QPlainTextEdit>(zone, "plainTextEdit")->toPlainText();
+}
+
 class TestWTextZone : public QObject
 {
     Q_OBJECT
@@ -67,6 +88,16 @@ private slots:
     void titlesNamingNoPageFile_data();
     void titlesNamingNoPageFile();
     void binaryPageLoads();
+    void charactersKept_data();
+    void charactersKept();
+    void untouchedPageKeepsBytes_data();
+    void untouchedPageKeepsBytes();
+    void encodingsKept_data();
+    void encodingsKept();
+    void outsideChanges_data();
+    void outsideChanges();
+    void specialFileIsRefused_data();
+    void specialFileIsRefused();
 };
 
 void TestWTextZone::initTestCase()
@@ -298,15 +329,21 @@ void TestWTextZone::failedSaveKeepsOldFileAndTells()
 void TestWTextZone::titlesNamingNoPageFile_data()
 {
     QTest::addColumn<QString>("title");
-    QTest::newRow("parent") << QStringLiteral("../x");
-    QTest::newRow("sub-folder") << QStringLiteral("a/b");
-    QTest::newRow("dot") << QStringLiteral(".");
-    QTest::newRow("dot dot") << QStringLiteral("..");
+    QTest::addColumn<QString>("reason");
+    const QString noFile = QStringLiteral("ce titre ne désigne pas un fichier");
+    QTest::newRow("parent") << QStringLiteral("../x") << noFile;
+    QTest::newRow("sub-folder") << QStringLiteral("a/b") << noFile;
+    QTest::newRow("dot") << QStringLiteral(".") << noFile;
+    QTest::newRow("dot dot") << QStringLiteral("..") << noFile;
+    // It would be saved, then never listed again.
+    QTest::newRow("hidden file") << QStringLiteral(".cachée")
+                                 << QStringLiteral("un titre ne peut pas commencer par un point");
 }
 
 void TestWTextZone::titlesNamingNoPageFile()
 {
     QFETCH(QString, title);
+    QFETCH(QString, reason);
     QTemporaryDir root;
     const QString wiki = root.path() + "/wiki";
     QVERIFY(QDir().mkpath(wiki + "/a"));
@@ -323,9 +360,11 @@ void TestWTextZone::titlesNamingNoPageFile()
         setText(zone, "écrasé ?");
     }
     QCOMPARE(answerer.seen.size(), 2);
-    QVERIFY(answerer.seen[1].contains("ce titre ne désigne pas un fichier"));
+    QVERIFY2(answerer.seen[1].contains(reason), qPrintable(answerer.seen[1]));
     QCOMPARE(readFile(root.path() + "/x"), QByteArray("dehors"));
     QCOMPARE(readFile(wiki + "/a/b"), QByteArray("dedans"));
+    QCOMPARE(QDir(wiki).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"a"});
 }
 
 void TestWTextZone::binaryPageLoads()
@@ -340,6 +379,296 @@ void TestWTextZone::binaryPageLoads()
     zone.setTitle("binaire");
     QVERIFY(WTextZoneInspector::saved(zone));
     QVERIFY(!child<QPlainTextEdit>(zone, "plainTextEdit")->toPlainText().isEmpty());
+}
+
+void TestWTextZone::charactersKept_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no-break spaces of French punctuation")
+        << QStringLiteral("« Bonjour » : oui ; non ! quoi ?\n");
+    QTest::newRow("narrow no-break and thin spaces")
+        << QStringLiteral("10\u202F000 € et 5\u2009km\u202F!");
+    QTest::newRow("tabs and spaces at line ends") << QStringLiteral("a\tb \n\t\n  \n");
+    QTest::newRow("line separator and zero widths")
+        << QStringLiteral("un\u2028deux\u200Btrois\u200Dquatre\uFEFFcinq");
+    QTest::newRow("combining accents and emoji")
+        << QStringLiteral("e\u0301te\u0301 \U0001F600 \U0001F468\u200D\U0001F469");
+    QTest::newRow("empty lines, no final line feed") << QStringLiteral("\n\n\na");
+    QTest::newRow("no-break space alone") << QStringLiteral("\u00A0");
+}
+
+// The file receives exactly the characters the editor holds: without an edit it keeps its
+// bytes, and an edit adds only what was typed.
+void TestWTextZone::charactersKept()
+{
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/p", text.toUtf8());
+    WTextZone zone;
+    zone.setDir(dir.path());
+    zone.setTitle("p");
+    zone.editMode();
+    zone.viewMode();
+    QCOMPARE(readFile(dir.path() + "/p"), text.toUtf8());
+    zone.editMode();
+    appendText(zone, QStringLiteral("\u00A0!"));
+    zone.viewMode();
+    QCOMPARE(readFile(dir.path() + "/p"), (text + QStringLiteral("\u00A0!")).toUtf8());
+    zone.editMode();
+    appendText(zone, QStringLiteral("x"));
+    zone.saveText();
+    QCOMPARE(readFile(dir.path() + "/p"), (text + QStringLiteral("\u00A0!x")).toUtf8());
+}
+
+void TestWTextZone::untouchedPageKeepsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("invalid utf-8") << QByteArray("caf\xe9 \xff\xfe fin\xc3");
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf\xc3\xa9t\xc3\xa9");
+    QTest::newRow("crlf and lone cr") << QByteArray("a\r\nb\rc\r\n");
+    QTest::newRow("NUL bytes") << QByteArray("a\0b\0\0c", 7);
+    QTest::newRow("no-break spaces") << QByteArray("a\xc2\xa0: b\xc2\xa0!");
+}
+
+// Switching modes and saving without an edit does not rewrite the file, yet reports the save.
+void TestWTextZone::untouchedPageKeepsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/p", bytes);
+    ModalAnswerer answerer;
+    {
+        WTextZone zone;
+        zone.setDir(dir.path());
+        zone.setTitle("p");
+        QSignalSpy saves(&zone, &WTextZone::pageSaved);
+        zone.editMode();
+        zone.saveText();
+        zone.viewMode();
+        QCOMPARE(saves.count(), 2);
+        QVERIFY(WTextZoneInspector::saved(zone));
+        QCOMPARE(mode(zone), QStringLiteral("view"));
+    }
+    QCOMPARE(answerer.seen, QStringList());
+    QCOMPARE(readFile(dir.path() + "/p"), bytes);
+}
+
+void TestWTextZone::encodingsKept_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");  // as the editor shows it
+    QTest::addColumn<QString>("typed"); // added at the end
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<QString>("message"); // empty when the encoding stays
+    QTest::newRow("utf-8") << QByteArray("\xc3\xa9t\xc3\xa9") << QStringLiteral("été")
+                           << QStringLiteral(" 日") << QByteArray("\xc3\xa9t\xc3\xa9 \xe6\x97\xa5")
+                           << QString();
+    QTest::newRow("utf-8 with byte-order mark")
+        << QByteArray("\xef\xbb\xbf\xc3\xa9") << QStringLiteral("é") << QStringLiteral("!")
+        << QByteArray("\xef\xbb\xbf\xc3\xa9!") << QString();
+    QTest::newRow("utf-16 with byte-order mark")
+        << QByteArray("\xff\xfe\xe9\x00\x0d\x01", 6) << QStringLiteral("éč")
+        << QStringLiteral("!") << QByteArray("\xff\xfe\xe9\x00\x0d\x01!\x00", 8) << QString();
+    QTest::newRow("latin-1 in a utf-8 locale")
+        << QByteArray("Caf\xe9 cr\xe8me") << QStringLiteral("Café crème")
+        << QStringLiteral(" brûlée") << QByteArray("Caf\xe9 cr\xe8me br\xfbl\xe9\x65")
+        << QString();
+    QTest::newRow("windows-1252 quotes and euro")
+        << QByteArray("\x93prix\x94 : 5 \x80") << QStringLiteral("“prix” : 5 €")
+        << QStringLiteral("!") << QByteArray("\x93prix\x94 : 5 \x80!") << QString();
+    QTest::newRow("bytes undefined in windows-1252")
+        << QByteArray("a\x81\x8d\x90z") << QStringLiteral("a\u0081\u008d\u0090z")
+        << QStringLiteral("!") << QByteArray("a\x81\x8d\x90z!") << QString();
+    QTest::newRow("utf-8 cut in the middle of a character")
+        << QByteArray("fin\xc3") << QStringLiteral("finÃ") << QStringLiteral("!")
+        << QByteArray("fin\xc3!") << QString();
+    QTest::newRow("latin-1 page given characters it cannot hold")
+        << QByteArray("Caf\xe9") << QStringLiteral("Café") << QStringLiteral(" 日本")
+        << QByteArray("\xef\xbb\xbf") + QStringLiteral("Café 日本").toUtf8()
+        << QStringLiteral("Encodage modifié|La page « p » était enregistrée en windows-1252, "
+                          "qui ne peut pas représenter tout son texte : elle est désormais "
+                          "enregistrée en UTF-8 avec marque d'ordre des octets.");
+}
+
+// A page is read in the encoding its bytes are in, and saved back in it while it can hold the
+// text; otherwise the user is told of the new encoding. No byte is ever replaced by U+FFFD.
+void TestWTextZone::encodingsKept()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/p", bytes);
+    ModalAnswerer answerer;
+    answerer.expectButton(QMessageBox::Ok);
+    {
+        WTextZone zone;
+        zone.setDir(dir.path());
+        zone.setTitle("p");
+        QCOMPARE(editedText(zone), text);
+        zone.editMode();
+        appendText(zone, typed);
+        zone.viewMode();
+        QVERIFY(WTextZoneInspector::saved(zone));
+        QCOMPARE(readFile(dir.path() + "/p"), saved);
+        // Saved again in the new encoding, without a word.
+        zone.editMode();
+        appendText(zone, QStringLiteral("."));
+        zone.viewMode();
+        QCOMPARE(readFile(dir.path() + "/p"), saved + (saved.startsWith("\xff\xfe")
+                                                           ? QByteArray(".\0", 2)
+                                                           : QByteArray(".")));
+    }
+    QCOMPARE(answerer.seen, message.isEmpty() ? QStringList() : QStringList{message});
+}
+
+void TestWTextZone::outsideChanges_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<QByteArray>("outside"); // written by another program after the load
+    QTest::addColumn<QString>("road");       // "view", "save" or "show"
+    QTest::addColumn<int>("answer");          // to the question, if it comes
+    QTest::addColumn<QByteArray>("fileAfter");
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<bool>("savedAfter");
+    const int none = int(QMessageBox::NoButton);
+    QTest::newRow("no edit, view mode follows the file")
+        << false << QByteArray("changé ailleurs") << "view" << none
+        << QByteArray("changé ailleurs") << "changé ailleurs" << true;
+    QTest::newRow("no edit, showing the tab follows the file")
+        << false << QByteArray("changé ailleurs") << "show" << none
+        << QByteArray("changé ailleurs") << "changé ailleurs" << true;
+    QTest::newRow("edit, keep the file")
+        << true << QByteArray("changé ailleurs") << "save" << int(QMessageBox::Cancel)
+        << QByteArray("changé ailleurs") << "ancien, modifié" << false;
+    QTest::newRow("edit, replace the file")
+        << true << QByteArray("changé ailleurs") << "view" << int(QMessageBox::Save)
+        << QByteArray("ancien, modifié") << "ancien, modifié" << true;
+    QTest::newRow("edit, showing the tab keeps the edit")
+        << true << QByteArray("changé ailleurs") << "show" << none
+        << QByteArray("changé ailleurs") << "ancien, modifié" << false;
+    QTest::newRow("edit, same bytes written again")
+        << true << QByteArray("ancien") << "save" << none << QByteArray("ancien, modifié")
+        << "ancien, modifié" << true;
+    QTest::newRow("edit, file removed") << true << QByteArray() << "save" << none
+                                        << QByteArray("ancien, modifié") << "ancien, modifié"
+                                        << true;
+}
+
+// Another program changes the page file while its tab is open.
+void TestWTextZone::outsideChanges()
+{
+    QFETCH(bool, edited);
+    QFETCH(QByteArray, outside);
+    QFETCH(QString, road);
+    QFETCH(int, answer);
+    QFETCH(QByteArray, fileAfter);
+    QFETCH(QString, textAfter);
+    QFETCH(bool, savedAfter);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/p";
+    writeFile(path, "ancien");
+    ModalAnswerer answerer;
+    if (answer != int(QMessageBox::NoButton))
+        answerer.expectButton(QMessageBox::StandardButton(answer));
+    WTextZone zone;
+    zone.setDir(dir.path());
+    zone.setTitle("p");
+    zone.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&zone));
+    zone.editMode();
+    if (edited)
+        appendText(zone, QStringLiteral(", modifié"));
+    if (outside.isEmpty()) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        writeFile(path, outside);
+        // Another second, as a program writing later would leave.
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        const struct utimbuf times = {info.st_atime + 1, info.st_mtime + 1};
+        QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+    }
+    if (road == "view") {
+        zone.viewMode();
+    } else if (road == "save") {
+        zone.saveText();
+    } else {
+        zone.hide();
+        zone.show();
+    }
+    QCOMPARE(readFile(path), fileAfter);
+    QCOMPARE(editedText(zone), textAfter);
+    QCOMPARE(WTextZoneInspector::saved(zone), savedAfter);
+    if (answer != int(QMessageBox::NoButton)) {
+        QCOMPARE(answerer.seen.size(), 1);
+        QVERIFY2(answerer.seen.first().startsWith("Page modifiée ailleurs|Le fichier de la page "
+                                                  "« p » a été modifié par un autre programme"),
+                 qPrintable(answerer.seen.first()));
+    } else {
+        QCOMPARE(answerer.seen, QStringList());
+    }
+    if (!savedAfter) {
+        // The text stays in the tab, and closing it asks.
+        answerer.expectButton(QMessageBox::Discard);
+        QVERIFY(zone.confirmClose());
+        QVERIFY2(answerer.seen.last().startsWith("Enregistrer ?|"),
+                 qPrintable(answerer.seen.last()));
+    }
+}
+
+void TestWTextZone::specialFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("link to a device") << "device";
+}
+
+// A FIFO or a device named like a page is not read (it would block or never end): the user is
+// told, the tab stays empty, and nothing replaces it.
+void TestWTextZone::specialFileIsRefused()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/spécial";
+    pid_t writer = -1;
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        // Should a reader wait on the FIFO, this writer lets it go on after a while.
+        writer = fork();
+        QVERIFY(writer >= 0);
+        if (writer == 0) {
+            ::sleep(3);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                (void)!::write(fd, "lu", 2);
+            _exit(0);
+        }
+    } else {
+        QVERIFY(QFile::link("/dev/zero", path));
+    }
+    ModalAnswerer answerer;
+    answerer.expectButton(QMessageBox::Ok);
+    {
+        WTextZone zone;
+        zone.setDir(dir.path());
+        zone.setTitle("spécial");
+        QCOMPARE(editedText(zone), QString());
+        zone.editMode();
+        zone.viewMode();
+    }
+    if (writer > 0) {
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+    }
+    QCOMPARE(answerer.seen,
+             QStringList{"Lecture impossible|La page « spécial » n'a pas pu être lue : ce n'est "
+                         "pas un fichier ordinaire.\nL'onglet s'ouvre vide ; son fichier ne sera "
+                         "pas remplacé sans votre accord."});
+    QFileInfo info(path);
+    QVERIFY(kind == "fifo" ? !info.isFile() && info.exists() : info.isSymLink());
 }
 
 QTEST_MAIN(TestWTextZone)
