@@ -113,6 +113,14 @@ static bool readBytes(const QString &path, QByteArray *bytes, struct stat *info,
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *errorNumber = errno;
+        // A socket does not open at all.
+        struct stat other;
+        if (*errorNumber != ENOENT && ::stat(QFile::encodeName(path).constData(), &other) == 0 &&
+            !S_ISREG(other.st_mode) && !S_ISDIR(other.st_mode)) {
+            *errorNumber = 0;
+            setError(error, QString::fromUtf8(notRegularReason));
+            return false;
+        }
         setError(error, fileErrorText(*errorNumber, QString()));
         return false;
     }

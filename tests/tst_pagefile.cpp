@@ -4,7 +4,11 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +43,12 @@ private slots:
     void fullDiskKeepsOldFile();
     void readRefusesOtherFiles_data();
     void readRefusesOtherFiles();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void savingKeepsOwnerAndMode_data();
+    void savingKeepsOwnerAndMode();
+    void symbolicLinks_data();
+    void symbolicLinks();
 };
 
 void TestPageFile::namesPageFile_data()
@@ -201,6 +211,149 @@ void TestPageFile::readRefusesOtherFiles()
     QVERIFY(!readPage(root.path() + "/wiki", title, &text, &error));
     QVERIFY(text.isEmpty());
     QVERIFY(!error.isEmpty());
+}
+
+void TestPageFile::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << "fifo";
+    QTest::newRow("socket") << "socket";
+    QTest::newRow("link to a character device") << "device";
+    QTest::newRow("link to a fifo") << "link to fifo";
+}
+
+// A page that is a FIFO, a socket or a device is refused at once, by every reader of pages
+// (the editor, the category pages, the export): it would block or never end.
+void TestPageFile::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/p";
+    const QByteArray fifo = QFile::encodeName(kind == "fifo" ? path : dir.path() + "/.fifo");
+    int server = -1;
+    if (kind == "fifo" || kind == "link to fifo")
+        QCOMPARE(::mkfifo(fifo.constData(), 0644), 0);
+    if (kind == "link to fifo")
+        QVERIFY(QFile::link(dir.path() + "/.fifo", path));
+    if (kind == "device")
+        QVERIFY(QFile::link("/dev/zero", path));
+    if (kind == "socket") {
+        server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(server >= 0);
+        struct sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        QCOMPARE(::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        QCOMPARE(::listen(server, 1), 0);
+    }
+    // Should a reader wait on the FIFO, this writer lets it go on after a while.
+    pid_t writer = -1;
+    if (kind.contains("fifo")) {
+        writer = fork();
+        QVERIFY(writer >= 0);
+        if (writer == 0) {
+            ::sleep(3);
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                (void)!::write(fd, "lu", 2);
+            _exit(0);
+        }
+    }
+    QString text = QStringLiteral("reste");
+    QString error;
+    const bool pageRead = readPage(dir.path(), "p", &text, &error);
+    const QString pageText = text;
+    const QString pageError = error;
+    QString categoryError;
+    const bool fileRead = readTextFile(path, &text, &categoryError);
+    if (writer > 0) {
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+    }
+    if (server >= 0)
+        ::close(server);
+    QVERIFY(!pageRead);
+    QVERIFY(!fileRead);
+    QCOMPARE(pageText, QString());
+    QCOMPARE(text, QString());
+    QCOMPARE(pageError, QStringLiteral("ce n'est pas un fichier ordinaire"));
+    QCOMPARE(categoryError, pageError);
+}
+
+void TestPageFile::savingKeepsOwnerAndMode_data()
+{
+    QTest::addColumn<uint>("owner");
+    QTest::addColumn<uint>("group");
+    QTest::addColumn<uint>("mode");
+    QTest::newRow("another user's page shared with a group") << 65534u << 65534u << 0660u;
+    QTest::newRow("private page") << 0u << 0u << 0600u;
+    QTest::newRow("group of the folder, set-group bit") << 0u << 65534u << 02664u;
+}
+
+// Saving replaces the file by a new one: it gets the old one's owner, group and mode.
+void TestPageFile::savingKeepsOwnerAndMode()
+{
+    QFETCH(uint, owner);
+    QFETCH(uint, group);
+    QFETCH(uint, mode);
+    if (geteuid() != 0)
+        QSKIP("only root may give a file to another user");
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path() + "/p");
+    writeBytes(dir.path() + "/p", "ancien");
+    QCOMPARE(::chown(path.constData(), owner, group), 0);
+    QCOMPARE(::chmod(path.constData(), mode), 0);
+    QVERIFY(writePage(dir.path(), "p", QStringLiteral("nouveau")));
+    QCOMPARE(fileBytes(dir.path() + "/p"), QByteArray("nouveau"));
+    struct stat info;
+    QCOMPARE(::stat(path.constData(), &info), 0);
+    QCOMPARE(uint(info.st_uid), owner);
+    QCOMPARE(uint(info.st_gid), group);
+    QCOMPARE(uint(info.st_mode & 07777), mode);
+}
+
+void TestPageFile::symbolicLinks_data()
+{
+    QTest::addColumn<QString>("target"); // relative to the temporary folder
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("dangling link out of the folder") << "ailleurs/nouveau" << false << false;
+    QTest::newRow("dangling link to a missing folder") << "absent/nouveau" << false << false;
+    QTest::newRow("dangling link inside the folder") << "wiki/.cible" << false << false;
+    QTest::newRow("link to an existing file out of the folder") << "ailleurs/page" << true
+                                                                << true;
+    QTest::newRow("link to an existing page") << "wiki/cible" << true << true;
+}
+
+// A save never creates a file through a symbolic link that points at none; it writes through
+// a link to an existing file, which stays a link.
+void TestPageFile::symbolicLinks()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, written);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath("wiki"));
+    QVERIFY(QDir(root.path()).mkpath("ailleurs"));
+    const QString targetPath = root.path() + "/" + target;
+    if (targetExists)
+        writeBytes(targetPath, "ancien");
+    QVERIFY(QFile::link(targetPath, root.path() + "/wiki/lien"));
+    QString error;
+    QCOMPARE(writePage(root.path() + "/wiki", "lien", QStringLiteral("nouveau"), &error),
+             written);
+    QVERIFY(QFileInfo(root.path() + "/wiki/lien").isSymLink());
+    if (written) {
+        QCOMPARE(fileBytes(targetPath), QByteArray("nouveau"));
+    } else {
+        QCOMPARE(error, QStringLiteral("c'est un lien symbolique vers un fichier qui n'existe "
+                                       "pas"));
+        QVERIFY(!QFileInfo::exists(targetPath));
+        QCOMPARE(QDir(root.path() + "/ailleurs").entryList(QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPageFile)
