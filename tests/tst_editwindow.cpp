@@ -91,6 +91,8 @@ private slots:
     void aboutBox();
     void closeTabKeepsCurrent_data();
     void closeTabKeepsCurrent();
+    void closeTabOutOfRange_data();
+    void closeTabOutOfRange();
     void openWikiFillsTreeAndTitle();
     void openWikiIgnoresEmptyPath();
     void openWikiClosesTabsOfPreviousWiki();
@@ -259,6 +261,36 @@ void TestEditWindow::closeTabKeepsCurrent()
     expected.removeOne(closedTitle);
     QCOMPARE(In::openPages(window), expected);
     QCOMPARE(tabTexts(window), expected);
+}
+
+void TestEditWindow::closeTabOutOfRange_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("negative") << -1;
+    QTest::newRow("one past the last") << 2;
+    QTest::newRow("far") << 100;
+}
+
+// An index that names no tab closes nothing, asks nothing and keeps the current tab.
+void TestEditWindow::closeTabOutOfRange()
+{
+    QFETCH(int, index);
+    ModalAnswerer answerer;
+    EditWindow window;
+    window.openWiki(wiki->path());
+    window.openPage(QStringLiteral("x"));
+    window.openPage(QStringLiteral("y"));
+    typeInto(editor(window, 0), QStringLiteral("non enregistré"));
+    tabs(window)->setCurrentIndex(0);
+    window.closeTab(index);
+    QCOMPARE(tabTexts(window), (QStringList{"x", "y"}));
+    QCOMPARE(In::openPages(window), (QStringList{"x", "y"}));
+    QCOMPARE(tabs(window)->currentIndex(), 0);
+    QCOMPARE(answerer.seen, QStringList());
+    answerer.setFallback([](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            box->button(QMessageBox::Discard)->click();
+    });
 }
 
 void TestEditWindow::openWikiFillsTreeAndTitle()

@@ -11,6 +11,7 @@
 // the files left behind.
 
 #include "app/editwindow.h"
+#include "app/filesizesignal.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
@@ -26,6 +27,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class EditWindowInspector
 {
@@ -204,6 +207,81 @@ int playScenario(const QString &scenario)
     return 0;
 }
 
+// PLUVO_FAULTS_SCENARIO "close": opens PLUVO_FAULTS_PAGE, types PLUVO_FAULTS_TEXT_SIZE
+// characters, moves the wiki folder to PLUVO_FAULTS_MOVE_TO if given, then closes the page by
+// PLUVO_FAULTS_ROAD: "tab" (its tab), "window" (the window, shown) or "wiki" (opening the wiki
+// PLUVO_FAULTS_OTHER). The question is answered Save until then. Prints the boxes, the tabs,
+// the text of the page's editor if it is still open, the window's visibility and title and
+// the remembered wiki; then the window goes with its questions answered Discard.
+// "unreadable": opens PLUVO_FAULTS_PAGE, types PLUVO_FAULTS_TYPED if not empty and goes back
+// to the view; every question is answered as PLUVO_FAULTS_AT_EXIT says.
+int playClosing(const QString &scenario)
+{
+    useTestSettings();
+    QSettings().clear();
+    const QString wiki = qEnvironmentVariable("PLUVO_FAULTS_WIKI");
+    const QString title = qEnvironmentVariable("PLUVO_FAULTS_PAGE");
+    bool save = scenario == QLatin1String("close") ||
+                qEnvironmentVariable("PLUVO_FAULTS_AT_EXIT") == QLatin1String("save");
+
+    QTextStream out(stdout);
+    out.setCodec("UTF-8");
+    ModalAnswerer answerer;
+    answerer.setFallback([&save](QWidget *w) { answerAnything(w, save); });
+    int before = 0;
+    {
+        EditWindow window;
+        window.show();
+        window.openWiki(wiki);
+        window.openPage(title);
+        if (scenario == QLatin1String("close")) {
+            const int size = qEnvironmentVariableIntValue("PLUVO_FAULTS_TEXT_SIZE");
+            editCurrentPage(window, QStringLiteral("nouveau texte ") + QString(size, 'x'));
+            const QString moveTo = qEnvironmentVariable("PLUVO_FAULTS_MOVE_TO");
+            if (!moveTo.isEmpty() && !QDir().rename(wiki, moveTo))
+                return 4;
+            const QString road = qEnvironmentVariable("PLUVO_FAULTS_ROAD");
+            if (road == QLatin1String("tab"))
+                window.closeTab(tabs(window)->currentIndex());
+            else if (road == QLatin1String("window"))
+                window.close();
+            else
+                window.openWiki(qEnvironmentVariable("PLUVO_FAULTS_OTHER"));
+        } else {
+            const QString typed = qEnvironmentVariable("PLUVO_FAULTS_TYPED");
+            if (!typed.isEmpty())
+                editCurrentPage(window, typed)->viewMode();
+        }
+        for (const QString &box : boxes(answerer.seen))
+            out << "box\t" << escaped(box) << '\n';
+        for (const QString &tab : tabTexts(window))
+            out << "tab\t" << escaped(tab) << '\n';
+        for (int i = 0; i < tabs(window)->count(); ++i) {
+            if (tabs(window)->tabText(i) == title) {
+                out << "text\t"
+                    << escaped(tabs(window)
+                                   ->widget(i)
+                                   ->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))
+                                   ->toPlainText())
+                    << '\n';
+            }
+        }
+        out << "visible\t" << (window.isVisible() ? "yes" : "no") << '\n';
+        out << "title\t" << escaped(window.windowTitle()) << '\n';
+        out << "remembered\t"
+            << escaped(QSettings().value(QStringLiteral("lastWikiLocation")).toString()) << '\n';
+        out << "closing\n";
+        out.flush();
+        before = boxes(answerer.seen).size();
+        if (scenario == QLatin1String("close"))
+            save = false;
+    }
+    for (const QString &box : boxes(answerer.seen).mid(before))
+        out << "box\t" << escaped(box) << '\n';
+    out << "end\n";
+    return 0;
+}
+
 struct ChildRun
 {
     bool finished = false; // normally, with exit code 0, through "end"
@@ -213,10 +291,12 @@ struct ChildRun
     QStringList pages;
     QStringList tree;
     QStringList tabs;
+    QMap<QString, QString> values; // the other lines, by key
 };
 
+// The wrapper, if any, starts the child (to run it as another user).
 ChildRun runScenario(const QString &scenario, qint64 fileSizeLimit,
-                     const QMap<QString, QString> &variables)
+                     const QMap<QString, QString> &variables, QStringList wrapper = {})
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -225,7 +305,12 @@ ChildRun runScenario(const QString &scenario, qint64 fileSizeLimit,
     for (auto it = variables.begin(); it != variables.end(); ++it)
         environment.insert(it.key(), it.value());
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (wrapper.isEmpty()) {
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+    } else {
+        const QString program = wrapper.takeFirst();
+        child.start(program, wrapper << QCoreApplication::applicationFilePath());
+    }
     ChildRun run;
     const bool done = child.waitForFinished(300000);
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
@@ -253,6 +338,8 @@ ChildRun runScenario(const QString &scenario, qint64 fileSizeLimit,
             closing = true;
         else if (key == QLatin1String("end"))
             ended = true;
+        else if (!key.isEmpty())
+            run.values[key] += value;
     }
     run.finished =
         done && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && ended;
@@ -299,6 +386,11 @@ private slots:
     void savingIntoAChangedFolder();
     void exportIntoABadDestination_data();
     void exportIntoABadDestination();
+    void failedSaveAtClosingKeepsText_data();
+    void failedSaveAtClosingKeepsText();
+    void unreadablePageIsNotOverwritten_data();
+    void unreadablePageIsNotOverwritten();
+    void fullDiskDoesNotKillTheExport();
 };
 
 void TestFaults::initTestCase()
@@ -605,19 +697,156 @@ void TestFaults::exportIntoABadDestination()
     QCOMPARE(entries(root.path() + "/html/p.html"), QStringList());
 }
 
+void TestFaults::failedSaveAtClosingKeepsText_data()
+{
+    QTest::addColumn<QString>("fault"); // "disk", "gone" or "none"
+    QTest::addColumn<QString>("road");
+    for (const char *fault : {"disk", "gone", "none"}) {
+        for (const char *road : {"tab", "window", "wiki"})
+            QTest::addRow("%s, %s", fault, road) << fault << road;
+    }
+}
+
+// The user answers Save to the closing question and the save fails: the tab stays open with its
+// text, the window stays open and says why, and another wiki is not opened. With no fault,
+// each road closes as before.
+void TestFaults::failedSaveAtClosingKeepsText()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, road);
+    QTemporaryDir root;
+    const QString wiki = root.path() + "/wiki";
+    const QString other = root.path() + "/autre";
+    makeWiki(wiki);
+    QVERIFY(QDir().mkpath(other));
+    writeFile(other + "/a", "a\n");
+    const QString moved = root.path() + "/ailleurs";
+    const int size = fault == "none" ? 10 : 100000;
+    const QString text = QStringLiteral("nouveau texte ") + QString(size, 'x');
+
+    const ChildRun run = runScenario("close", fault == "disk" ? 4096 : 0,
+                                     {{"PLUVO_FAULTS_WIKI", wiki},
+                                      {"PLUVO_FAULTS_OTHER", other},
+                                      {"PLUVO_FAULTS_PAGE", "p"},
+                                      {"PLUVO_FAULTS_TEXT_SIZE", QString::number(size)},
+                                      {"PLUVO_FAULTS_MOVE_TO", fault == "gone" ? moved : ""},
+                                      {"PLUVO_FAULTS_ROAD", road}});
+    QVERIFY2(run.finished, qPrintable(run.diagnostics));
+    const QString page = (fault == "gone" ? moved : wiki) + "/p";
+
+    if (fault == "none") {
+        QCOMPARE(run.boxes, QStringList{closingQuestion("p")});
+        QCOMPARE(readFile(page), text.toUtf8());
+        // A closed window keeps its tabs until it goes.
+        QCOMPARE(run.tabs, road == "window" ? QStringList{"p"} : QStringList());
+        QCOMPARE(run.values.value("visible"), road == "window" ? "no" : "yes");
+        QCOMPARE(run.values.value("title"), road == "wiki" ? "Pluvo - autre" : "Pluvo - wiki");
+        QCOMPARE(run.values.value("remembered"), road == "wiki" ? other : wiki);
+        return;
+    }
+    const QString reason = fault == "disk" ? tooLarge
+                                           : QStringLiteral("le dossier ou le fichier n'existe pas");
+    QStringList expected{closingQuestion("p"), saveFailure("p", reason)};
+    if (road == "window")
+        expected << QStringLiteral("Fermeture annulée|Pluvo reste ouvert : la page « p » n'a pas "
+                                   "pu être enregistrée et son texte serait perdu.");
+    QCOMPARE(run.boxes, expected);
+    QCOMPARE(run.tabs, QStringList{"p"});
+    QCOMPARE(run.values.value("text"), text);
+    QCOMPARE(run.values.value("visible"), QStringLiteral("yes"));
+    QCOMPARE(run.values.value("title"), QStringLiteral("Pluvo - wiki"));
+    QCOMPARE(run.values.value("remembered"), wiki);
+    QCOMPARE(run.closingBoxes, QStringList{closingQuestion("p")});
+    QCOMPARE(readFile(page), QByteArray("ancien texte de p\n"));
+    QCOMPARE(entries(page.left(page.size() - 2)), (QStringList{"category_C", "p", "q", "sous"}));
+}
+
+void TestFaults::unreadablePageIsNotOverwritten_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("nothing typed") << "" << "save" << false;
+    QTest::newRow("text typed, replacing refused") << "nouveau" << "discard" << false;
+    QTest::newRow("text typed, replacing confirmed") << "nouveau" << "save" << true;
+}
+
+// A page that exists but cannot be read by the user opens empty
+// with a message, and is replaced only by a typed text that the user confirms.
+void TestFaults::unreadablePageIsNotOverwritten()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, answers);
+    QFETCH(bool, replaced);
+    if (geteuid() != 0)
+        QSKIP("the test runs its child as another user");
+    QTemporaryDir root;
+    const QString wiki = root.path() + "/wiki";
+    makeWiki(wiki);
+    const QByteArray old = "ancien texte de p\n";
+    QCOMPARE(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(wiki).constData(), 0777), 0);
+    // A page its owner may write but not read.
+    QCOMPARE(::chown(QFile::encodeName(wiki + "/p").constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod(QFile::encodeName(wiki + "/p").constData(), 0200), 0);
+
+    const ChildRun run = runScenario("unreadable", 0,
+                                     {{"PLUVO_FAULTS_WIKI", wiki},
+                                      {"PLUVO_FAULTS_PAGE", "p"},
+                                      {"PLUVO_FAULTS_TYPED", typed},
+                                      {"PLUVO_FAULTS_AT_EXIT", answers}},
+                                     {"setpriv", "--reuid=65534", "--regid=65534",
+                                      "--clear-groups"});
+    QVERIFY2(run.finished, qPrintable(run.diagnostics));
+    QStringList expected{QStringLiteral("Lecture impossible|La page « p » n'a pas pu être lue : "
+                                        "permission refusée.\nL'onglet s'ouvre vide ; son "
+                                        "fichier ne sera pas remplacé sans votre accord.")};
+    if (!typed.isEmpty())
+        expected << QStringLiteral("Remplacer la page ?|Le fichier de la page « p » existe mais "
+                                   "n'a pas pu être lu (permission refusée) : l'onglet ne montre "
+                                   "pas son contenu.\nLe remplacer par le texte de l'onglet ?");
+    QVERIFY2(run.boxes == expected, qPrintable(run.boxes.join(" ## ").replace("\n", " ")));
+    QCOMPARE(run.closingBoxes,
+             !typed.isEmpty() && !replaced ? QStringList{closingQuestion("p")} : QStringList());
+    QCOMPARE(readFile(wiki + "/p"), replaced ? typed.toUtf8() : old);
+    QCOMPARE(entries(wiki), (QStringList{"category_C", "p", "q", "sous"}));
+}
+
+// pluvo-export on a full disk: the export fails and says so instead of being killed, and leaves
+// no temporary file.
+void TestFaults::fullDiskDoesNotKillTheExport()
+{
+    QTemporaryDir root;
+    const QString wiki = root.path() + "/wiki";
+    const QString dest = root.path() + "/html";
+    makeWiki(wiki);
+    writeFile(wiki + "/grande", QByteArray(20000, 'g'));
+    QProcess child;
+    child.start("prlimit", {"--fsize=8192", "--", PLUVO_EXPORT_BIN, wiki, dest});
+    QVERIFY(child.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    QVERIFY2(errors.contains(tooLarge), qPrintable(errors));
+    QCOMPARE(entries(dest), (QStringList{"category_C.html", "p.html", "q.html"}));
+}
+
 int main(int argc, char *argv[])
 {
     const QString scenario = qEnvironmentVariable("PLUVO_FAULTS_SCENARIO");
     if (!scenario.isEmpty()) {
-        // Before anything else runs, and in this process only: a full disk.
+        // Before anything else runs, and in this process only: a full disk. The program
+        // ignores SIGXFSZ as its main() does.
         const qint64 limit = qEnvironmentVariable("PLUVO_FAULTS_FILE_LIMIT").toLongLong();
+        ignoreFileSizeSignal();
         if (limit > 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
             const struct rlimit rl = {rlim_t(limit), rlim_t(limit)};
             if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
                 return 3;
         }
         QApplication app(argc, argv);
+        if (scenario == QLatin1String("close") || scenario == QLatin1String("unreadable"))
+            return playClosing(scenario);
         return playScenario(scenario);
     }
     QApplication app(argc, argv);
