@@ -309,8 +309,8 @@ static bool writeBytes(const QString &path, const QByteArray &bytes, PageFileSta
     if (!checkLinkTarget(encodedPath, error))
         return false;
     struct stat existing;
-    const bool replaces = ::stat(encodedPath.constData(), &existing) == 0 &&
-                          S_ISREG(existing.st_mode);
+    const bool replaces =
+        ::stat(encodedPath.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
     QSaveFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {

@@ -44,7 +44,8 @@ struct PageFileStamp
 // changed; a file whose bytes are the same gets its new time in the stamp.
 bool pageFileChanged(const QString &path, PageFileStamp *stamp);
 
-enum class PageRead {
+enum class PageRead
+{
     Read,
     Missing,    // no such file: a new page
     NoPageFile, // a title that names no page file, or a folder

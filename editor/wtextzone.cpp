@@ -110,11 +110,12 @@ void WTextZone::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
-void WTextZone::changeEvent(QEvent *event)
+// The window's activation reaches its visible widgets only: the page of the current tab.
+bool WTextZone::event(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow())
+    if (event->type() == QEvent::WindowActivate)
         reloadIfChangedOnDisk();
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }
 
 void WTextZone::saveText()

@@ -744,8 +744,8 @@ void TestFaults::failedSaveAtClosingKeepsText()
         QCOMPARE(run.values.value("remembered"), road == "wiki" ? other : wiki);
         return;
     }
-    const QString reason = fault == "disk" ? tooLarge
-                                           : QStringLiteral("le dossier ou le fichier n'existe pas");
+    const QString reason =
+        fault == "disk" ? tooLarge : QStringLiteral("le dossier ou le fichier n'existe pas");
     QStringList expected{closingQuestion("p"), saveFailure("p", reason)};
     if (road == "window")
         expected << QStringLiteral("Fermeture annulée|Pluvo reste ouvert : la page « p » n'a pas "
@@ -766,13 +766,16 @@ void TestFaults::unreadablePageIsNotOverwritten_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("answers");
     QTest::addColumn<bool>("replaced");
-    QTest::newRow("nothing typed") << "" << "save" << false;
-    QTest::newRow("text typed, replacing refused") << "nouveau" << "discard" << false;
-    QTest::newRow("text typed, replacing confirmed") << "nouveau" << "save" << true;
+    QTest::newRow("nothing typed") << ""
+                                   << "save" << false;
+    QTest::newRow("text typed, replacing refused") << "nouveau"
+                                                   << "discard" << false;
+    QTest::newRow("text typed, replacing confirmed") << "nouveau"
+                                                     << "save" << true;
 }
 
-// A page that exists but cannot be read by the user opens empty
-// with a message, and is replaced only by a typed text that the user confirms.
+// A page that exists but cannot be read by the user opens empty with a message, and is replaced
+// only by a typed text that the user confirms.
 void TestFaults::unreadablePageIsNotOverwritten()
 {
     QFETCH(QString, typed);
@@ -790,13 +793,13 @@ void TestFaults::unreadablePageIsNotOverwritten()
     QCOMPARE(::chown(QFile::encodeName(wiki + "/p").constData(), 65534, 65534), 0);
     QCOMPARE(::chmod(QFile::encodeName(wiki + "/p").constData(), 0200), 0);
 
-    const ChildRun run = runScenario("unreadable", 0,
-                                     {{"PLUVO_FAULTS_WIKI", wiki},
-                                      {"PLUVO_FAULTS_PAGE", "p"},
-                                      {"PLUVO_FAULTS_TYPED", typed},
-                                      {"PLUVO_FAULTS_AT_EXIT", answers}},
-                                     {"setpriv", "--reuid=65534", "--regid=65534",
-                                      "--clear-groups"});
+    const ChildRun run =
+        runScenario("unreadable", 0,
+                    {{"PLUVO_FAULTS_WIKI", wiki},
+                     {"PLUVO_FAULTS_PAGE", "p"},
+                     {"PLUVO_FAULTS_TYPED", typed},
+                     {"PLUVO_FAULTS_AT_EXIT", answers}},
+                    {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     QVERIFY2(run.finished, qPrintable(run.diagnostics));
     QStringList expected{QStringLiteral("Lecture impossible|La page « p » n'a pas pu être lue : "
                                         "permission refusée.\nL'onglet s'ouvre vide ; son "

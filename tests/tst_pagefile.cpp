@@ -322,8 +322,7 @@ void TestPageFile::symbolicLinks_data()
     QTest::newRow("dangling link out of the folder") << "ailleurs/nouveau" << false << false;
     QTest::newRow("dangling link to a missing folder") << "absent/nouveau" << false << false;
     QTest::newRow("dangling link inside the folder") << "wiki/.cible" << false << false;
-    QTest::newRow("link to an existing file out of the folder") << "ailleurs/page" << true
-                                                                << true;
+    QTest::newRow("link to an existing file out of the folder") << "ailleurs/page" << true << true;
     QTest::newRow("link to an existing page") << "wiki/cible" << true << true;
 }
 
@@ -342,8 +341,7 @@ void TestPageFile::symbolicLinks()
         writeBytes(targetPath, "ancien");
     QVERIFY(QFile::link(targetPath, root.path() + "/wiki/lien"));
     QString error;
-    QCOMPARE(writePage(root.path() + "/wiki", "lien", QStringLiteral("nouveau"), &error),
-             written);
+    QCOMPARE(writePage(root.path() + "/wiki", "lien", QStringLiteral("nouveau"), &error), written);
     QVERIFY(QFileInfo(root.path() + "/wiki/lien").isSymLink());
     if (written) {
         QCOMPARE(fileBytes(targetPath), QByteArray("nouveau"));

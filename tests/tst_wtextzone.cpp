@@ -3,8 +3,8 @@
 #include "testfiles.h"
 
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -467,12 +467,11 @@ void TestWTextZone::encodingsKept_data()
         << QByteArray("\xef\xbb\xbf\xc3\xa9") << QStringLiteral("é") << QStringLiteral("!")
         << QByteArray("\xef\xbb\xbf\xc3\xa9!") << QString();
     QTest::newRow("utf-16 with byte-order mark")
-        << QByteArray("\xff\xfe\xe9\x00\x0d\x01", 6) << QStringLiteral("éč")
-        << QStringLiteral("!") << QByteArray("\xff\xfe\xe9\x00\x0d\x01!\x00", 8) << QString();
+        << QByteArray("\xff\xfe\xe9\x00\x0d\x01", 6) << QStringLiteral("éč") << QStringLiteral("!")
+        << QByteArray("\xff\xfe\xe9\x00\x0d\x01!\x00", 8) << QString();
     QTest::newRow("latin-1 in a utf-8 locale")
         << QByteArray("Caf\xe9 cr\xe8me") << QStringLiteral("Café crème")
-        << QStringLiteral(" brûlée") << QByteArray("Caf\xe9 cr\xe8me br\xfbl\xe9\x65")
-        << QString();
+        << QStringLiteral(" brûlée") << QByteArray("Caf\xe9 cr\xe8me br\xfbl\xe9\x65") << QString();
     QTest::newRow("windows-1252 quotes and euro")
         << QByteArray("\x93prix\x94 : 5 \x80") << QStringLiteral("“prix” : 5 €")
         << QStringLiteral("!") << QByteArray("\x93prix\x94 : 5 \x80!") << QString();
@@ -517,9 +516,8 @@ void TestWTextZone::encodingsKept()
         zone.editMode();
         appendText(zone, QStringLiteral("."));
         zone.viewMode();
-        QCOMPARE(readFile(dir.path() + "/p"), saved + (saved.startsWith("\xff\xfe")
-                                                           ? QByteArray(".\0", 2)
-                                                           : QByteArray(".")));
+        QCOMPARE(readFile(dir.path() + "/p"),
+                 saved + (saved.startsWith("\xff\xfe") ? QByteArray(".\0", 2) : QByteArray(".")));
     }
     QCOMPARE(answerer.seen, message.isEmpty() ? QStringList() : QStringList{message});
 }
@@ -528,17 +526,20 @@ void TestWTextZone::outsideChanges_data()
 {
     QTest::addColumn<bool>("edited");
     QTest::addColumn<QByteArray>("outside"); // written by another program after the load
-    QTest::addColumn<QString>("road");       // "view", "save" or "show"
-    QTest::addColumn<int>("answer");          // to the question, if it comes
+    QTest::addColumn<QString>("road");       // "view", "save", "show" or "activate"
+    QTest::addColumn<int>("answer");         // to the question, if it comes
     QTest::addColumn<QByteArray>("fileAfter");
     QTest::addColumn<QString>("textAfter");
     QTest::addColumn<bool>("savedAfter");
     const int none = int(QMessageBox::NoButton);
     QTest::newRow("no edit, view mode follows the file")
-        << false << QByteArray("changé ailleurs") << "view" << none
-        << QByteArray("changé ailleurs") << "changé ailleurs" << true;
+        << false << QByteArray("changé ailleurs") << "view" << none << QByteArray("changé ailleurs")
+        << "changé ailleurs" << true;
     QTest::newRow("no edit, showing the tab follows the file")
-        << false << QByteArray("changé ailleurs") << "show" << none
+        << false << QByteArray("changé ailleurs") << "show" << none << QByteArray("changé ailleurs")
+        << "changé ailleurs" << true;
+    QTest::newRow("no edit, activating the window follows the file")
+        << false << QByteArray("changé ailleurs") << "activate" << none
         << QByteArray("changé ailleurs") << "changé ailleurs" << true;
     QTest::newRow("edit, keep the file")
         << true << QByteArray("changé ailleurs") << "save" << int(QMessageBox::Cancel)
@@ -547,14 +548,14 @@ void TestWTextZone::outsideChanges_data()
         << true << QByteArray("changé ailleurs") << "view" << int(QMessageBox::Save)
         << QByteArray("ancien, modifié") << "ancien, modifié" << true;
     QTest::newRow("edit, showing the tab keeps the edit")
-        << true << QByteArray("changé ailleurs") << "show" << none
-        << QByteArray("changé ailleurs") << "ancien, modifié" << false;
+        << true << QByteArray("changé ailleurs") << "show" << none << QByteArray("changé ailleurs")
+        << "ancien, modifié" << false;
     QTest::newRow("edit, same bytes written again")
         << true << QByteArray("ancien") << "save" << none << QByteArray("ancien, modifié")
         << "ancien, modifié" << true;
-    QTest::newRow("edit, file removed") << true << QByteArray() << "save" << none
-                                        << QByteArray("ancien, modifié") << "ancien, modifié"
-                                        << true;
+    QTest::newRow("edit, file removed")
+        << true << QByteArray() << "save" << none << QByteArray("ancien, modifié")
+        << "ancien, modifié" << true;
 }
 
 // Another program changes the page file while its tab is open.
@@ -595,6 +596,9 @@ void TestWTextZone::outsideChanges()
         zone.viewMode();
     } else if (road == "save") {
         zone.saveText();
+    } else if (road == "activate") {
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&zone, &activate);
     } else {
         zone.hide();
         zone.show();
