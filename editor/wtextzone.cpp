@@ -98,10 +98,10 @@ bool WTextZone::confirmOverwrite()
 {
     return askToReplace(this, QStringLiteral("Page modifiée ailleurs"),
                         QStringLiteral("Le fichier de la page « ") + pageTitle +
-                            QStringLiteral(" » a été modifié par un autre programme depuis "
-                                           "que Pluvo l'a lu ou enregistré.\nLe "
-                                           "remplacer par le texte de l'onglet, ou garder le "
-                                           "fichier et laisser ce texte non enregistré ?"));
+                            QStringLiteral(" » a été modifié hors de cet onglet depuis qu'il l'a "
+                                           "lu ou enregistré.\nLe remplacer par le texte de "
+                                           "l'onglet, ou garder le fichier et laisser ce texte "
+                                           "non enregistré ?"));
 }
 
 void WTextZone::showEvent(QShowEvent *event)

@@ -169,9 +169,14 @@ void TestIndexPage::unsavedIndexTabAsks()
     textOf(window, 0)->setPlainText(QStringLiteral("mes notes"));
     ModalAnswerer answerer;
     answerer.expectButton(QMessageBox::StandardButton(answer));
+    // The new index replaced the file under the edited tab: saving it asks again.
+    if (editsKept)
+        answerer.expectButton(QMessageBox::Save);
     window.generateIndex();
-    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(answerer.seen.size(), editsKept ? 2 : 1);
     QVERIFY(answerer.seen.first().startsWith("Enregistrer ?|"));
+    if (editsKept)
+        QVERIFY(answerer.seen[1].startsWith("Page modifiée ailleurs|"));
     const QString shown = textOf(window, 0)->toPlainText();
     QCOMPARE(shown == QStringLiteral("mes notes"), editsKept);
     QCOMPARE(readFile(wiki->path() + "/index"), shown.toUtf8());

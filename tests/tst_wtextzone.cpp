@@ -608,9 +608,11 @@ void TestWTextZone::outsideChanges()
     QCOMPARE(WTextZoneInspector::saved(zone), savedAfter);
     if (answer != int(QMessageBox::NoButton)) {
         QCOMPARE(answerer.seen.size(), 1);
-        QVERIFY2(answerer.seen.first().startsWith("Page modifiée ailleurs|Le fichier de la page "
-                                                  "« p » a été modifié par un autre programme"),
-                 qPrintable(answerer.seen.first()));
+        QCOMPARE(answerer.seen.first(),
+                 QStringLiteral("Page modifiée ailleurs|Le fichier de la page « p » a été modifié "
+                                "hors de cet onglet depuis qu'il l'a lu ou enregistré.\nLe "
+                                "remplacer par le texte de l'onglet, ou garder le fichier et "
+                                "laisser ce texte non enregistré ?"));
     } else {
         QCOMPARE(answerer.seen, QStringList());
     }
