@@ -190,6 +190,10 @@ static bool decodeExactly(const QByteArray &bytes, QTextCodec *codec, bool byteO
     *text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
     if (state.invalidChars != 0 || state.remainingChars != 0)
         return false;
+    // The Unicode decoders flag every byte they cannot take; a byte-order mark they drop is
+    // found before.
+    if (isUnicodeCodec(codec))
+        return true;
     QByteArray again;
     return encodeExactly(*text, codec, byteOrderMark, &again) && again == bytes;
 }
