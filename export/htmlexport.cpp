@@ -148,9 +148,11 @@ QString exportHeadingText(const ExportOptions &options)
 QString exportCategoryLine(const QStringList &categoryNames)
 {
     QString line = QStringLiteral("Catégories : ");
-    for (const QString &name : categoryNames)
-        line += QStringLiteral(" [[") + categoryFileName(name) + QStringLiteral("]]((") + name +
-                QStringLiteral("))");
+    for (const QString &name : categoryNames) {
+        const QString link = linkMarkup(categoryFileName(name), name);
+        if (!link.isEmpty())
+            line += QLatin1Char(' ') + link;
+    }
     line += QStringLiteral("\n\n");
     return line;
 }

@@ -41,7 +41,8 @@ QString exportTitleSuffix(const ExportOptions &options);
 // The heading put above every page, in wiki markup; empty without a heading.
 QString exportHeadingText(const ExportOptions &options);
 
-// The line of links to the categories of a page, in wiki markup.
+// The line of links to the categories of a page, in wiki markup. A category whose page title
+// cannot be linked is left out, one whose name cannot stand as a label shows its page title.
 QString exportCategoryLine(const QStringList &categoryNames);
 
 // The name of the exported file of a page: the title and ".html".

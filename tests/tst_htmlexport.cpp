@@ -238,7 +238,7 @@ void TestHtmlExport::pageHtml_data()
         << "[[a#b?c%d\"e]] [[x]]((y#))" << Names{"C#%"}
         << options("<Wiki & co>", true, true, true, "Accueil ?")
         << page("Notes #1 & <b> 50% ? - <Wiki & co>",
-                "<h1><a href=\"Accueil %3F.html\"><Wiki & co></a></h1>Catégories :  "
+                "<h1><a href=\"Accueil%20%3F.html\"><Wiki & co></a></h1>Catégories :  "
                 "<a href=\"category_C%23%25.html\">C#%</a><br/><br/>"
                 "<a href=\"a%23b%3Fc%25d%22e.html\">a#b?c%d\"e</a> <a href=\"x.html\">y#</a>");
     QTest::newRow("heading rendered apart from the page text")
