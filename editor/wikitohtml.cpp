@@ -426,7 +426,7 @@ QString linkTitle(const QUrl &url)
 bool isLinkableTitle(const QString &title)
 {
     return !title.isEmpty() && !title.contains(QLatin1Char('\n')) &&
-           !title.contains(QLatin1Char(']'));
+           !title.contains(QLatin1Char('\r')) && !title.contains(QLatin1Char(']'));
 }
 
 QString linkMarkup(const QString &title, const QString &label)

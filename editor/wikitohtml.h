@@ -31,7 +31,8 @@ QString wikiToHtml(const QString &text, const QString &linkSuffix, HrefMode href
 // reports for it. Any other URL gives its text, as QUrl::toString() writes it.
 QString linkTitle(const QUrl &url);
 
-// Whether [[title]] in a page's text is a link to exactly that title: no line feed and no "]".
+// Whether [[title]] in a page's text is a link to exactly that title: not empty, no "]", no line
+// feed, and no carriage return (reading a page file in text mode drops them).
 bool isLinkableTitle(const QString &title);
 
 // The markup of a link to title showing label: [[title]]((label)), or [[title]] when the

@@ -4,6 +4,7 @@
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "wiki/wikimodel.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -50,6 +51,7 @@ private slots:
     void generatedIndexRecognised();
     void handWrittenIndexAsks_data();
     void handWrittenIndexAsks();
+    void exampleIndexIsCurrent();
 
 private:
     QTemporaryDir *wiki = nullptr;
@@ -98,7 +100,7 @@ void TestIndexPage::text_data()
            "[[category_d((e]]((d((e))\n<h3>Uncategorized pages</h3>\n<h3>All pages</h3>\n";
     QTest::newRow("titles that cannot be linked are left out")
         << QStringList{"x]y", "deux\nlignes"} << QStringList{"a]b", "deux\nlignes", "ok"}
-        << QStringList{"]", "a]]b", "deux\nlignes", "ok", "[[ok"}
+        << QStringList{"]", "a]]b", "deux\nlignes", "cr\rici", "ok", "[[ok"}
         << "<h3>Categories</h3>\n<h3>Uncategorized pages</h3>\n[[ok]]\n<h3>All pages</h3>\n"
            "[[ok]]\n[[[[ok]]\n";
 }
@@ -228,7 +230,7 @@ void TestIndexPage::generatedIndexRecognised_data()
     QTest::newRow("older generation") << QString(oldIndex) << true;
     QTest::newRow("hostile titles")
         << indexPageText({"", "a)b", "[[c", "é t"}, {" x", "a%20b", "[[y"},
-                         {"a:b", "c#d?e", "[[y", "\"q\"", "\r"})
+                         {"a:b", "c#d?e", "[[y", "\"q\"", "\t"})
         << true;
     QTest::newRow("empty text") << QString() << false;
     QTest::newRow("without the final line feed") << empty.chopped(1) << false;
@@ -333,6 +335,22 @@ void TestIndexPage::handWrittenIndexAsks()
         QCOMPARE(tabs(window)->count(), 0);
         QCOMPARE(In::pageFiles(window), pagesBefore);
     }
+}
+
+// The example wiki ships its generated index, as the program would write it now, so that its
+// export has no link to a missing index page. PLUVO_UPDATE_EXAMPLE_INDEX=1 writes it anew.
+void TestIndexPage::exampleIndexIsCurrent()
+{
+    const QString dir = QStringLiteral(PLUVO_SOURCE_DIR "/examples/carnet");
+    const WikiModel model = loadWikiModel(dir);
+    QVERIFY(model.pageFiles.contains("index"));
+    const QString text =
+        indexPageText(model.categories.keys(), model.uncategorizedPages, model.pageFiles);
+    if (qEnvironmentVariableIntValue("PLUVO_UPDATE_EXAMPLE_INDEX") == 1)
+        writeFile(dir + "/index", text.toUtf8());
+    QVERIFY2(readFile(dir + "/index") == text.toUtf8(),
+             "examples/carnet/index is not the index that Pluvo generates for it: run "
+             "PLUVO_UPDATE_EXAMPLE_INDEX=1 build/tests/tst_indexpage exampleIndexIsCurrent");
 }
 
 QTEST_MAIN(TestIndexPage)
