@@ -1,6 +1,7 @@
 #include "wikitohtml.h"
 
 #include <QStringView>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstring>
@@ -143,30 +144,128 @@ private:
     int pos = -1;
 };
 
-const char *percentCode(QChar c)
+bool isFileLinkEncoded(char16_t c)
 {
-    switch (c.unicode()) {
-    case u'%':
-        return "%25";
-    case u'#':
-        return "%23";
-    case u'?':
-        return "%3F";
+    if (c < 0x21 || c == 0x7F)
+        return true;
+    switch (c) {
     case u'"':
-        return "%22";
+    case u'#':
+    case u'%':
+    case u'&':
+    case u':':
+    case u'<':
+    case u'>':
+    case u'?':
+    case u'[':
+    case u'\\':
+    case u']':
+    case u'^':
+    case u'`':
+    case u'{':
+    case u'|':
+    case u'}':
+        return true;
     default:
-        return nullptr;
+        return false;
     }
+}
+
+bool isViewLinkKept(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+        return true;
+    switch (c) {
+    case u'-':
+    case u'.':
+    case u'_':
+    case u'~':
+    case u'!':
+    case u'$':
+    case u'\'':
+    case u'(':
+    case u')':
+    case u'*':
+    case u'+':
+    case u',':
+    case u';':
+    case u'=':
+    case u'@':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One character of a target in the href: the number of code units it takes in the target (2
+// for a surrogate pair) and what it becomes, as ASCII. A lone surrogate becomes "?", as in
+// QString::toUtf8().
+struct HrefPiece
+{
+    int units = 1;
+    int length = 0;
+    char text[12];
+    bool kept = false; // written as the one code unit it is
+};
+
+void appendPercent(HrefPiece &piece, uint byte)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    piece.text[piece.length++] = '%';
+    piece.text[piece.length++] = hex[byte >> 4];
+    piece.text[piece.length++] = hex[byte & 15];
+}
+
+// The piece that ends at target[i] (surrogate pairs are read backwards from their low half).
+HrefPiece hrefPieceEndingAt(const QChar *target, int i, HrefMode mode)
+{
+    HrefPiece piece;
+    const char16_t c = target[i].unicode();
+    if (mode == HrefMode::FileLink) {
+        if (isFileLinkEncoded(c))
+            appendPercent(piece, c);
+        else
+            piece.kept = true;
+        return piece;
+    }
+    if (mode == HrefMode::Verbatim || isViewLinkKept(c)) {
+        piece.kept = true;
+        return piece;
+    }
+    uint code = c;
+    if (QChar::isLowSurrogate(c) && i > 0 && target[i - 1].isHighSurrogate()) {
+        code = QChar::surrogateToUcs4(target[i - 1], target[i]);
+        piece.units = 2;
+    } else if (QChar::isSurrogate(c)) {
+        code = '?';
+    }
+    if (code < 0x80) {
+        appendPercent(piece, code);
+    } else if (code < 0x800) {
+        appendPercent(piece, 0xC0 | code >> 6);
+        appendPercent(piece, 0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        appendPercent(piece, 0xE0 | code >> 12);
+        appendPercent(piece, 0x80 | (code >> 6 & 0x3F));
+        appendPercent(piece, 0x80 | (code & 0x3F));
+    } else {
+        appendPercent(piece, 0xF0 | code >> 18);
+        appendPercent(piece, 0x80 | (code >> 12 & 0x3F));
+        appendPercent(piece, 0x80 | (code >> 6 & 0x3F));
+        appendPercent(piece, 0x80 | (code & 0x3F));
+    }
+    return piece;
 }
 
 qint64 hrefLength(const QChar *target, int length, HrefMode mode)
 {
-    qint64 size = length;
-    if (mode == HrefMode::FileLink) {
-        for (int i = 0; i < length; ++i) {
-            if (percentCode(target[i]))
-                size += 2;
-        }
+    if (mode == HrefMode::Verbatim)
+        return length;
+    qint64 size = 0;
+    for (int i = length - 1; i >= 0;) {
+        const HrefPiece piece = hrefPieceEndingAt(target, i, mode);
+        size += piece.kept ? 1 : piece.length;
+        i -= piece.units;
     }
     return size;
 }
@@ -245,11 +344,13 @@ public:
             write(target, length);
             return;
         }
-        for (int i = length - 1; i >= 0; --i) {
-            if (const char *code = percentCode(target[i]))
-                write(QLatin1String(code, 3));
-            else
+        for (int i = length - 1; i >= 0;) {
+            const HrefPiece piece = hrefPieceEndingAt(target, i, mode);
+            if (piece.kept)
                 data[--pos] = target[i];
+            else
+                write(QLatin1String(piece.text, piece.length));
+            i -= piece.units;
         }
     }
     int position() const { return pos; }
@@ -301,7 +402,7 @@ void writeLinks(QString &html, const std::vector<Link> &links, bool labelled, co
 
 QString wikiToHtml(const QString &text, const QString &linkSuffix)
 {
-    return wikiToHtml(text, linkSuffix, HrefMode::Verbatim);
+    return wikiToHtml(text, linkSuffix, HrefMode::ViewLink);
 }
 
 QString wikiToHtml(const QString &text, const QString &linkSuffix, HrefMode hrefMode)
@@ -313,4 +414,28 @@ QString wikiToHtml(const QString &text, const QString &linkSuffix, HrefMode href
             writeLinks(html, links, labelled, linkSuffix, hrefMode);
     }
     return html;
+}
+
+QString linkTitle(const QUrl &url)
+{
+    if (url.isRelative() && url.authority().isEmpty() && !url.hasQuery() && !url.hasFragment())
+        return url.path(QUrl::FullyDecoded);
+    return url.toString();
+}
+
+bool isLinkableTitle(const QString &title)
+{
+    return !title.isEmpty() && !title.contains(QLatin1Char('\n')) &&
+           !title.contains(QLatin1Char('\r')) && !title.contains(QLatin1Char(']'));
+}
+
+QString linkMarkup(const QString &title, const QString &label)
+{
+    if (!isLinkableTitle(title))
+        return QString();
+    QString link = QStringLiteral("[[") + title + QStringLiteral("]]");
+    if (!label.isEmpty() && !label.contains(QLatin1Char(')')) &&
+        !label.contains(QLatin1String("[[")))
+        link += QStringLiteral("((") + label + QStringLiteral("))");
+    return link;
 }

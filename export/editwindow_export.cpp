@@ -28,7 +28,7 @@ void EditWindow::exportWiki()
         QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
-    if (folder != wikiDir) {
+    if (!isSameFolder(folder, wikiDir)) {
         exportWiki(folder);
         return;
     }

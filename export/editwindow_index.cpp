@@ -10,6 +10,14 @@
 void EditWindow::generateIndex()
 {
     const QString title = QStringLiteral("index");
+    if (indexNeedsConfirmation(wikiDir) &&
+        QMessageBox::question(
+            this, QStringLiteral("Remplacer la page « index » ?"),
+            QStringLiteral("La page « index » existe déjà et n'a pas été générée par Pluvo : "
+                           "elle a peut-être été écrite à la main.\nVoulez-vous la remplacer "
+                           "par l'index généré ?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     const QString text = indexPageText(categories.keys(), uncategorizedPages, pageFiles);
     QString error;
     const bool written = writePage(wikiDir, title, text, &error);

@@ -5,6 +5,8 @@
 #include "wiki/links.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -126,6 +128,60 @@ bool writeExportFile(const QString &path, const QString &html, QString *error)
 }
 #endif
 
+// The file of a page that an exported file would replace: compared by device and inode, so
+// that the wiki folder named otherwise (a trailing separator, a symbolic link, its real path)
+// and pages that are links are all recognised. The pages are looked at once, when the first
+// exported file that already exists is met.
+class PageFileGuard
+{
+public:
+    PageFileGuard(const QString &wikiDir, const QStringList &pageFiles)
+        : wikiDir(wikiDir), pageFiles(pageFiles)
+    {}
+
+    // The title of the page whose file is at path, or a null string.
+    QString pageAt(const QString &path)
+    {
+        FileId id;
+        if (!fileId(path, &id))
+            return QString();
+        if (!loaded) {
+            loaded = true;
+            for (const QString &title : pageFiles) {
+                FileId page;
+                if (fileId(pageFilePath(wikiDir, title), &page))
+                    titles.insert(page, title);
+            }
+        }
+        return titles.value(id);
+    }
+
+private:
+    using FileId = QPair<quint64, quint64>;
+
+    static bool fileId(const QString &path, FileId *id)
+    {
+#ifdef Q_OS_UNIX
+        struct stat status;
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+            return false;
+        *id = FileId(quint64(status.st_dev), quint64(status.st_ino));
+        return true;
+#else
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (canonical.isEmpty())
+            return false;
+        *id = FileId(qHash(canonical), 0);
+        return true;
+#endif
+    }
+
+    const QString &wikiDir;
+    const QStringList &pageFiles;
+    bool loaded = false;
+    QHash<FileId, QString> titles;
+};
+
 } // namespace
 
 QString exportTitleSuffix(const ExportOptions &options)
@@ -148,9 +204,11 @@ QString exportHeadingText(const ExportOptions &options)
 QString exportCategoryLine(const QStringList &categoryNames)
 {
     QString line = QStringLiteral("Catégories : ");
-    for (const QString &name : categoryNames)
-        line += QStringLiteral(" [[") + categoryFileName(name) + QStringLiteral("]]((") + name +
-                QStringLiteral("))");
+    for (const QString &name : categoryNames) {
+        const QString link = linkMarkup(categoryFileName(name), name);
+        if (!link.isEmpty())
+            line += QLatin1Char(' ') + link;
+    }
     line += QStringLiteral("\n\n");
     return line;
 }
@@ -172,6 +230,7 @@ QVector<ExportFailure> exportWikiPages(const QString &wikiDir, const QStringList
                                        const ExportProgress &progress)
 {
     const PageFrame frame(options);
+    PageFileGuard guard(wikiDir, pageFiles);
     QVector<ExportFailure> failures;
     for (int i = 0; i < pageFiles.size(); ++i) {
         const QString &title = pageFiles.at(i);
@@ -181,10 +240,18 @@ QVector<ExportFailure> exportWikiPages(const QString &wikiDir, const QStringList
             failures.append({title, ExportFailure::Reading, pageFilePath(wikiDir, title), error});
         } else {
             const QString target = pageFilePath(destination, exportedFileName(title));
-            const QString html = frame.html(title, text, pageCategories.value(title));
-            text.clear();
-            if (!writeExportFile(target, html, &error))
-                failures.append({title, ExportFailure::Writing, target, error});
+            const QString page = guard.pageAt(target);
+            if (!page.isNull()) {
+                failures.append({title, ExportFailure::Writing, target,
+                                 QStringLiteral("c'est le fichier de la page « ") + page +
+                                     QStringLiteral(" » du wiki, que l'export ne remplace "
+                                                    "jamais")});
+            } else {
+                const QString html = frame.html(title, text, pageCategories.value(title));
+                text.clear();
+                if (!writeExportFile(target, html, &error))
+                    failures.append({title, ExportFailure::Writing, target, error});
+            }
         }
         if (progress)
             progress(i + 1);
@@ -223,4 +290,17 @@ QString exportFailureReport(const QVector<ExportFailure> &failures, int pageCoun
     if (failed < pageCount)
         report += QStringLiteral("\n\nLes autres pages ont été exportées.");
     return report;
+}
+
+bool isSameFolder(const QString &a, const QString &b)
+{
+#ifdef Q_OS_UNIX
+    struct stat first, second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && S_ISDIR(first.st_mode) &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#else
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
+#endif
 }

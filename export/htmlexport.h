@@ -41,7 +41,8 @@ QString exportTitleSuffix(const ExportOptions &options);
 // The heading put above every page, in wiki markup; empty without a heading.
 QString exportHeadingText(const ExportOptions &options);
 
-// The line of links to the categories of a page, in wiki markup.
+// The line of links to the categories of a page, in wiki markup. A category whose page title
+// cannot be linked is left out, one whose name cannot stand as a label shows its page title.
 QString exportCategoryLine(const QStringList &categoryNames);
 
 // The name of the exported file of a page: the title and ".html".
@@ -53,11 +54,15 @@ QString exportedPageHtml(const QString &title, const QString &text,
 
 // Exports every page of pageFiles into destination, one page in memory at a time, each file
 // written whole or not at all. A page that cannot be read gets no file; the export goes on
-// with the next page. Returns the pages that failed, in the order of pageFiles.
+// with the next page. An exported file that would replace the file of a page of the wiki is
+// not written and counts as failed. Returns the pages that failed, in the order of pageFiles.
 QVector<ExportFailure> exportWikiPages(const QString &wikiDir, const QStringList &pageFiles,
                                        const QMap<QString, QStringList> &pageCategories,
                                        const QString &destination, const ExportOptions &options,
                                        const ExportProgress &progress = ExportProgress());
+
+// Whether two paths name the same existing folder (the same device and inode).
+bool isSameFolder(const QString &a, const QString &b);
 
 // One line about a failed page: its title, what failed and why.
 QString exportFailureLine(const ExportFailure &failure);

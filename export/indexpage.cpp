@@ -1,21 +1,95 @@
 #include "export/indexpage.h"
 
+#include "editor/pagefile.h"
+#include "editor/wikitohtml.h"
 #include "wiki/links.h"
+
+#include <QFileInfo>
+#include <QVector>
+
+namespace {
+
+const QLatin1String categoriesHeading("<h3>Categories</h3>");
+const QLatin1String uncategorizedHeading("<h3>Uncategorized pages</h3>");
+const QLatin1String allPagesHeading("<h3>All pages</h3>");
+
+void appendLine(QString &text, const QString &link)
+{
+    if (link.isEmpty())
+        return;
+    text += link;
+    text += QLatin1Char('\n');
+}
+
+bool isPageEntry(QStringView line)
+{
+    return line.size() > 4 && line.startsWith(QLatin1String("[[")) &&
+           line.endsWith(QLatin1String("]]")) && line.indexOf(QLatin1Char(']')) == line.size() - 2;
+}
+
+bool isCategoryEntry(QStringView line)
+{
+    const QLatin1String opening("[[category_");
+    if (!line.startsWith(opening))
+        return false;
+    const int close = int(line.indexOf(QLatin1Char(']')));
+    if (close < 0 || close + 1 >= line.size() || line.at(close + 1) != QLatin1Char(']'))
+        return false;
+    if (close + 2 == line.size())
+        return true;
+    const QStringView name = line.mid(opening.size(), close - opening.size());
+    const QStringView label = line.mid(close + 2);
+    return label.size() == name.size() + 4 && label.startsWith(QLatin1String("((")) &&
+           label.endsWith(QLatin1String("))")) && label.mid(2, name.size()) == name;
+}
+
+} // namespace
 
 QString indexPageText(const QStringList &categoryNames, const QStringList &uncategorizedPages,
                       const QStringList &pageFiles)
 {
     QString text;
-    text += QStringLiteral("<h3>Categories</h3>\n");
-    for (const QString &name : categoryNames) {
-        text += QStringLiteral("[[") + categoryFileName(name) + QStringLiteral("]]((") + name +
-                QStringLiteral("))\n");
-    }
-    text += QStringLiteral("<h3>Uncategorized pages</h3>\n");
+    text += categoriesHeading + QLatin1Char('\n');
+    for (const QString &name : categoryNames)
+        appendLine(text, linkMarkup(categoryFileName(name), name));
+    text += uncategorizedHeading + QLatin1Char('\n');
     for (const QString &title : uncategorizedPages)
-        text += QStringLiteral("[[") + title + QStringLiteral("]]\n");
-    text += QStringLiteral("<h3>All pages</h3>\n");
+        appendLine(text, linkMarkup(title));
+    text += allPagesHeading + QLatin1Char('\n');
     for (const QString &title : pageFiles)
-        text += QStringLiteral("[[") + title + QStringLiteral("]]\n");
+        appendLine(text, linkMarkup(title));
     return text;
+}
+
+bool isGeneratedIndex(const QString &text)
+{
+    if (!text.endsWith(QLatin1Char('\n')))
+        return false;
+    const QLatin1String headings[] = {categoriesHeading, uncategorizedHeading, allPagesHeading};
+    int section = -1;
+    const QStringView all(text);
+    int start = 0;
+    while (start < text.size()) {
+        const int end = text.indexOf(QLatin1Char('\n'), start);
+        const QStringView line = all.mid(start, end - start);
+        start = end + 1;
+        if (section < 2 && line == headings[section + 1]) {
+            ++section;
+            continue;
+        }
+        if (section < 0 || !(section == 0 ? isCategoryEntry(line) : isPageEntry(line)))
+            return false;
+    }
+    return section == 2;
+}
+
+bool indexNeedsConfirmation(const QString &wikiDir)
+{
+    const QString title = QStringLiteral("index");
+    if (!QFileInfo::exists(pageFilePath(wikiDir, title)))
+        return false;
+    QString text;
+    if (!readPage(wikiDir, title, &text))
+        return true;
+    return !text.isEmpty() && !isGeneratedIndex(text);
 }

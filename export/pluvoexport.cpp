@@ -75,12 +75,6 @@ QString unwritableFolderReason(const QString &path)
     return QString();
 }
 
-bool sameFolder(const QString &a, const QString &b)
-{
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
-}
-
 // A bar on standard error, redrawn only when it changes.
 class ProgressBar
 {
@@ -192,7 +186,7 @@ int main(int argc, char *argv[])
                    reason + QLatin1Char('.'));
         return Failure;
     }
-    if (!parser.isSet(forceOption) && sameFolder(wikiDir, destination)) {
+    if (!parser.isSet(forceOption) && isSameFolder(wikiDir, destination)) {
         printError(QStringLiteral("le dossier d'export ") + quoted(destination) +
                    QStringLiteral(" est le dossier du wiki lui-même : les fichiers HTML "
                                   "seraient écrits à côté des pages. Ajoutez --force pour "

@@ -11,7 +11,9 @@
 //     of both decide: a pause of the process makes no finding. The long texts come from the
 //     repetition of fuzztext.h (up to 32768 characters), where a renderer that rescans the
 //     text from every unclosed "[[" is some hundred times slower per character.
-// Header bits 2-4 (see fuzztext.h): bits 2-3 choose the link suffix, bit 4 the href mode.
+// Header bits 2-4 (see fuzztext.h): bits 2-3 choose the link suffix, bit 4 the href mode:
+// file links, or else the editor's links (the two-argument form), which are timed, and the
+// verbatim links, compared with the reference as well.
 //
 // Environment (for trying the timing check itself):
 //   PLUVO_FUZZ_TIME_FACTOR     how many times the median a text may take (default 25);
@@ -155,22 +157,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static LinearityWatch watch;
     const fuzztext::Input input = fuzztext::decode(data, size);
     const QString suffix = suffixOf(input.options);
-    const HrefMode mode = (input.options & 4u) ? HrefMode::FileLink : HrefMode::Verbatim;
+    const HrefMode mode = (input.options & 4u) ? HrefMode::FileLink : HrefMode::ViewLink;
 
     const QString html = wikiToHtml(input.text, suffix, mode);
-    if (mode == HrefMode::Verbatim && wikiToHtml(input.text, suffix) != html)
-        fuzztext::fail("the two-argument wikiToHtml differs from the verbatim mode",
+    if (mode == HrefMode::ViewLink && wikiToHtml(input.text, suffix) != html)
+        fuzztext::fail("the two-argument wikiToHtml differs from the editor's mode",
                        fuzztext::printable(input.text));
 
     if (input.text.size() <= referenceLimit) {
-        const QString expected = referenceWikiToHtml(input.text, suffix, mode);
-        if (html != expected) {
-            fuzztext::fail("wikiToHtml differs from the reference renderer",
-                           "suffix \"" + fuzztext::printable(suffix) + "\", " +
-                               (mode == HrefMode::FileLink ? "file links" : "verbatim") +
-                               "\n   input \"" + fuzztext::printable(input.text) +
-                               "\"\n  actual \"" + fuzztext::printable(html) + "\"\nexpected \"" +
-                               fuzztext::printable(expected) + "\"");
+        std::vector<HrefMode> modes{mode};
+        if (mode == HrefMode::ViewLink)
+            modes.push_back(HrefMode::Verbatim);
+        for (HrefMode compared : modes) {
+            const QString actual =
+                compared == mode ? html : wikiToHtml(input.text, suffix, compared);
+            const QString expected = referenceWikiToHtml(input.text, suffix, compared);
+            if (actual != expected) {
+                const char *modeName = compared == HrefMode::FileLink   ? "file links"
+                                       : compared == HrefMode::ViewLink ? "editor links"
+                                                                        : "verbatim";
+                fuzztext::fail("wikiToHtml differs from the reference renderer",
+                               "suffix \"" + fuzztext::printable(suffix) + "\", " + modeName +
+                                   "\n   input \"" + fuzztext::printable(input.text) +
+                                   "\"\n  actual \"" + fuzztext::printable(actual) +
+                                   "\"\nexpected \"" + fuzztext::printable(expected) + "\"");
+            }
         }
     }
 

@@ -1,6 +1,7 @@
 #include "referencerenderer.h"
 
 #include <QRegExp>
+#include <QUrl>
 
 namespace {
 
@@ -17,25 +18,30 @@ QRegExp pattern(const QString &text)
     return rx;
 }
 
-QString encodedTarget(QString target)
+QString encodedTarget(QString target, HrefMode mode)
 {
+    if (mode == HrefMode::ViewLink)
+        return QString::fromLatin1(QUrl::toPercentEncoding(target, "!$'()*+,;=@"));
+    // "%" first, so that the codes put in are not encoded again.
     target.replace(QLatin1String("%"), QLatin1String("%25"));
-    target.replace(QLatin1String("#"), QLatin1String("%23"));
-    target.replace(QLatin1String("?"), QLatin1String("%3F"));
-    target.replace(QLatin1String("\""), QLatin1String("%22"));
+    for (int c = 0; c < 0x80; ++c) {
+        if (c < 0x21 || c == 0x7F || QByteArray("\"#&:<>?[\\]^`{|}").contains(char(c)))
+            target.replace(QChar(c), QString::asprintf("%%%02X", c));
+    }
     return target;
 }
 
 // The loop of QString::replace(QRegExp, QString) with the target of every match encoded
 // before it goes into the href.
-void replaceFileLinks(QString &text, QRegExp rx, const QString &suffix, int labelGroup)
+void replaceEncodedLinks(QString &text, QRegExp rx, const QString &suffix, int labelGroup,
+                         HrefMode mode)
 {
     int index = 0;
     while (index <= text.size()) {
         index = rx.indexIn(text, index, QRegExp::CaretAtZero);
         if (index == -1)
             break;
-        const QString link = QLatin1String("<a href=\"") + encodedTarget(rx.cap(1)) + suffix +
+        const QString link = QLatin1String("<a href=\"") + encodedTarget(rx.cap(1), mode) + suffix +
                              QLatin1String("\">") + rx.cap(labelGroup) + QLatin1String("</a>");
         text.replace(index, rx.matchedLength(), link);
         index += link.size();
@@ -68,8 +74,8 @@ QString referenceWikiToHtml(const QString &text, const QString &linkSuffix, Href
         html.replace(plain,
                      QStringLiteral("<a href=\"\\1") + linkSuffix + QStringLiteral("\">\\1</a>"));
     } else {
-        replaceFileLinks(html, labelled, linkSuffix, 2);
-        replaceFileLinks(html, plain, linkSuffix, 1);
+        replaceEncodedLinks(html, labelled, linkSuffix, 2, hrefMode);
+        replaceEncodedLinks(html, plain, linkSuffix, 1, hrefMode);
     }
     return html;
 }

@@ -480,8 +480,11 @@ void TestFaults::fullDiskWhileGeneratingIndex()
     makeWiki(wiki);
     for (int i = 0; i < 80; ++i)
         writeFile(wiki + QStringLiteral("/Une page au titre assez long, numéro %1").arg(i), "");
+    // An index generated before: replaced without a question.
+    const QByteArray earlierIndex = "<h3>Categories</h3>\n<h3>Uncategorized pages</h3>\n"
+                                    "[[ancienne]]\n<h3>All pages</h3>\n[[ancienne]]\n";
     if (indexBefore)
-        writeFile(wiki + "/index", "ancien index\n");
+        writeFile(wiki + "/index", earlierIndex);
     const QStringList files = entries(wiki);
     QStringList pages = entries(wiki);
     pages.removeOne("sous");
@@ -500,7 +503,7 @@ void TestFaults::fullDiskWhileGeneratingIndex()
     if (indexBefore) {
         QCOMPARE(run.boxes, QStringList{failure});
         QCOMPARE(run.closingBoxes, QStringList());
-        QCOMPARE(readFile(wiki + "/index"), QByteArray("ancien index\n"));
+        QCOMPARE(readFile(wiki + "/index"), earlierIndex);
     } else {
         // The index tab opened on the way has no file: closing it asks (the page is then
         // opened again), and so does the window's closing.

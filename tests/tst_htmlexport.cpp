@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <unistd.h>
+
 using Names = QStringList;
 Q_DECLARE_METATYPE(ExportOptions)
 Q_DECLARE_METATYPE(ExportFailure::Stage)
@@ -114,6 +116,11 @@ private slots:
     void windowExportWithFailures();
     void collision_data();
     void collision();
+    void collisionThroughALink_data();
+    void collisionThroughALink();
+    void pagesAreNeverReplaced_data();
+    void pagesAreNeverReplaced();
+    void windowExportIntoTheWikiKeepsPages();
 };
 
 void TestHtmlExport::initTestCase()
@@ -238,7 +245,7 @@ void TestHtmlExport::pageHtml_data()
         << "[[a#b?c%d\"e]] [[x]]((y#))" << Names{"C#%"}
         << options("<Wiki & co>", true, true, true, "Accueil ?")
         << page("Notes #1 & <b> 50% ? - <Wiki & co>",
-                "<h1><a href=\"Accueil %3F.html\"><Wiki & co></a></h1>Catégories :  "
+                "<h1><a href=\"Accueil%20%3F.html\"><Wiki & co></a></h1>Catégories :  "
                 "<a href=\"category_C%23%25.html\">C#%</a><br/><br/>"
                 "<a href=\"a%23b%3Fc%25d%22e.html\">a#b?c%d\"e</a> <a href=\"x.html\">y#</a>");
     QTest::newRow("heading rendered apart from the page text")
@@ -680,8 +687,10 @@ void TestHtmlExport::collision_data()
     QTest::newRow("Yes, then No") << QStringList{"wiki", "wiki"} << QList<int>{yes, no} << "wiki"
                                   << false;
     QTest::newRow("Cancel gives up") << QStringList{"wiki"} << QList<int>{cancel} << "" << false;
-    QTest::newRow("paths compared as strings: a trailing separator is another folder")
-        << QStringList{"wiki"} << QList<int>{} << "wiki" << true;
+    QTest::newRow("the wiki folder with a trailing separator asks too")
+        << QStringList{"wiki"} << QList<int>{cancel} << "" << true;
+    QTest::newRow("trailing separator, No exports into the wiki folder")
+        << QStringList{"wiki"} << QList<int>{no} << "wiki" << true;
 }
 
 void TestHtmlExport::collision()
@@ -742,6 +751,139 @@ void TestHtmlExport::collision()
             return sorted;
         }());
     QCOMPARE(otherEntries, exportedInto == "other" ? htmlNames(pages) : QStringList());
+}
+
+void TestHtmlExport::collisionThroughALink_data()
+{
+    QTest::addColumn<bool>("openedThroughLink"); // else the folder is chosen through it
+    QTest::newRow("wiki opened through a link, its real folder chosen") << true;
+    QTest::newRow("wiki opened by its folder, chosen through a link") << false;
+}
+
+void TestHtmlExport::collisionThroughALink()
+{
+    QFETCH(bool, openedThroughLink);
+    QTemporaryDir root;
+    const QString real = root.path() + "/wiki", link = root.path() + "/lien";
+    QVERIFY(QDir().mkdir(real));
+    QVERIFY(QFile::link(real, link));
+    makeWiki(real);
+    const QStringList before = entries(real);
+    EditWindow window;
+    window.openWiki(openedThroughLink ? link : real);
+
+    ModalAnswerer answerer;
+    answerer.expect(chooseFolder(openedThroughLink ? real : link));
+    answerer.expectButton(QMessageBox::Cancel);
+    window.exportWiki();
+    QCOMPARE(answerer.seen.size(), 2);
+    QVERIFY(answerer.seen[1].startsWith("Collision|"));
+    QCOMPARE(answerer.unexpected, 0);
+    QCOMPARE(entries(real), before);
+}
+
+void TestHtmlExport::pagesAreNeverReplaced_data()
+{
+    // How the destination is named ("WIKI" the wiki folder, "DEST" another folder), and the
+    // pages whose files an exported file would be.
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QStringList>("kept");
+
+    QTest::newRow("the wiki folder") << "WIKI"
+                                     << "" << QStringList{"notes.html"};
+    QTest::newRow("the wiki folder with a trailing separator") << "WIKI/"
+                                                               << "" << QStringList{"notes.html"};
+    QTest::newRow("the wiki folder spelled with a dot") << "WIKI/."
+                                                        << "" << QStringList{"notes.html"};
+    QTest::newRow("the wiki folder through a link") << "LINK"
+                                                    << "" << QStringList{"notes.html"};
+    QTest::newRow("another folder: nothing of the wiki there") << "DEST"
+                                                               << "" << QStringList{};
+    QTest::newRow("a page that is a link to a file of the destination")
+        << "DEST"
+        << "page linked into the destination" << QStringList{"lien"};
+    QTest::newRow("a page hard-linked into the destination")
+        << "DEST"
+        << "page hard-linked into the destination" << QStringList{"notes.html"};
+}
+
+void TestHtmlExport::pagesAreNeverReplaced()
+{
+    QFETCH(QString, destination);
+    QFETCH(QString, scenario);
+    QFETCH(QStringList, kept);
+
+    QTemporaryDir root;
+    const QString wiki = root.path() + "/wiki", dest = root.path() + "/html";
+    QVERIFY(QDir().mkdir(wiki));
+    QVERIFY(QDir().mkdir(dest));
+    QVERIFY(QFile::link(wiki, root.path() + "/lien-wiki"));
+    writeFile(wiki + "/notes", "[[notes.html]]");
+    writeFile(wiki + "/notes.html", "Ma page, pas du HTML.");
+    if (scenario == "page linked into the destination") {
+        writeFile(dest + "/notes.html", "Une page rangée ailleurs.");
+        QVERIFY(QFile::link(dest + "/notes.html", wiki + "/lien"));
+    }
+    if (scenario == "page hard-linked into the destination")
+        QCOMPARE(::link(QFile::encodeName(wiki + "/notes.html").constData(),
+                        QFile::encodeName(dest + "/notes.html.html").constData()),
+                 0);
+    const QString target = QString(destination)
+                               .replace("WIKI", wiki)
+                               .replace("LINK", root.path() + "/lien-wiki")
+                               .replace("DEST", dest);
+    const WikiModel model = loadWikiModel(wiki);
+    QMap<QString, QByteArray> before;
+    for (const QString &title : model.pageFiles)
+        before.insert(title, readFile(wiki + "/" + title));
+
+    const QVector<ExportFailure> failures =
+        exportWikiPages(wiki, model.pageFiles, model.pageCategories, target, ExportOptions());
+
+    QStringList failed;
+    for (const ExportFailure &failure : failures) {
+        QCOMPARE(failure.stage, ExportFailure::Writing);
+        QVERIFY2(failure.reason.startsWith("c'est le fichier de la page « "),
+                 qPrintable(failure.reason));
+        failed << failure.reason.section("« ", 1).section(" »", 0, 0);
+    }
+    QCOMPARE(failed, kept);
+    for (const QString &title : model.pageFiles)
+        QCOMPARE(readFile(wiki + "/" + title), before.value(title));
+    // The other pages are exported.
+    QVERIFY(readFile(target + "/notes.html.html").startsWith("<!DOCTYPE HTML>") ||
+            kept.contains("notes.html"));
+}
+
+// Exporting into the wiki folder anyway (No to the question) writes the other pages and says
+// which page was kept.
+void TestHtmlExport::windowExportIntoTheWikiKeepsPages()
+{
+    QTemporaryDir wiki;
+    writeFile(wiki.path() + "/notes", "Voir [[notes.html]].");
+    writeFile(wiki.path() + "/notes.html", "Ma page.");
+    EditWindow window;
+    window.openWiki(wiki.path() + "/");
+
+    ModalAnswerer answerer;
+    answerer.expect(chooseFolder(wiki.path()));
+    answerer.expectButton(QMessageBox::No);
+    answerer.expect(acceptOptions());
+    BoxSeen box;
+    answerer.expect(recordBox(&box, QMessageBox::Ok));
+    window.exportWiki();
+
+    QCOMPARE(answerer.seen.size(), 4);
+    QVERIFY(answerer.seen[1].startsWith("Collision|"));
+    QCOMPARE(answerer.seen[3],
+             "Exportation incomplète|1 page sur 2 n'a pas pu être exportée :\n"
+             "« notes » : le fichier « notes.html » n'a pas pu être écrit (c'est le fichier de "
+             "la page « notes.html » du wiki, que l'export ne remplace jamais)\n\n"
+             "Les autres pages ont été exportées.");
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QCOMPARE(readFile(wiki.path() + "/notes.html"), QByteArray("Ma page."));
+    QVERIFY(readFile(wiki.path() + "/notes.html.html").startsWith("<!DOCTYPE HTML>"));
 }
 
 QTEST_MAIN(TestHtmlExport)

@@ -4,9 +4,11 @@
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "wiki/wikimodel.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -45,6 +47,11 @@ private slots:
     void unsavedIndexTabAsks_data();
     void unsavedIndexTabAsks();
     void unwritableFolderIsReported();
+    void generatedIndexRecognised_data();
+    void generatedIndexRecognised();
+    void handWrittenIndexAsks_data();
+    void handWrittenIndexAsks();
+    void exampleIndexIsCurrent();
 
 private:
     QTemporaryDir *wiki = nullptr;
@@ -83,10 +90,19 @@ void TestIndexPage::text_data()
         << QStringList{"Zoo"} << QStringList{"a b"} << QStringList{"a b", "category_Zoo"}
         << "<h3>Categories</h3>\n[[category_Zoo]]((Zoo))\n<h3>Uncategorized pages</h3>\n"
            "[[a b]]\n<h3>All pages</h3>\n[[a b]]\n[[category_Zoo]]\n";
-    QTest::newRow("empty category name")
+    QTest::newRow("empty category name: linked by its page title")
         << QStringList{""} << QStringList() << QStringList{"category_"}
-        << "<h3>Categories</h3>\n[[category_]](())\n<h3>Uncategorized pages</h3>\n"
+        << "<h3>Categories</h3>\n[[category_]]\n<h3>Uncategorized pages</h3>\n"
            "<h3>All pages</h3>\n[[category_]]\n";
+    QTest::newRow("category names that cannot be labels: linked by their page titles")
+        << QStringList{"a)b", "[[c", "d((e"} << QStringList() << QStringList()
+        << "<h3>Categories</h3>\n[[category_a)b]]\n[[category_[[c]]\n"
+           "[[category_d((e]]((d((e))\n<h3>Uncategorized pages</h3>\n<h3>All pages</h3>\n";
+    QTest::newRow("titles that cannot be linked are left out")
+        << QStringList{"x]y", "deux\nlignes"} << QStringList{"a]b", "deux\nlignes", "ok"}
+        << QStringList{"]", "a]]b", "deux\nlignes", "cr\rici", "ok", "[[ok"}
+        << "<h3>Categories</h3>\n<h3>Uncategorized pages</h3>\n[[ok]]\n<h3>All pages</h3>\n"
+           "[[ok]]\n[[[[ok]]\n";
 }
 
 void TestIndexPage::text()
@@ -131,9 +147,14 @@ void TestIndexPage::generation()
     QCOMPARE(tabs(window)->count(), 1);
 }
 
+// An index generated for the wiki as it was, which the next generation replaces unasked.
+static const QByteArray oldIndex = "<h3>Categories</h3>\n[[category_Zoo]]((Zoo))\n"
+                                   "<h3>Uncategorized pages</h3>\n[[vieux]]\n"
+                                   "<h3>All pages</h3>\n[[category_Zoo]]\n[[vieux]]\n";
+
 void TestIndexPage::indexTabEndsLastAndCurrent()
 {
-    writeFile(wiki->path() + "/index", "ancien index");
+    writeFile(wiki->path() + "/index", oldIndex);
     EditWindow window;
     window.openWiki(wiki->path());
     window.openPage(QStringLiteral("lion"));
@@ -160,7 +181,7 @@ void TestIndexPage::unsavedIndexTabAsks()
 {
     QFETCH(int, answer);
     QFETCH(bool, editsKept);
-    writeFile(wiki->path() + "/index", "ancien index");
+    writeFile(wiki->path() + "/index", oldIndex);
     EditWindow window;
     window.openWiki(wiki->path());
     window.openPage(QStringLiteral("index"));
@@ -202,6 +223,139 @@ void TestIndexPage::unwritableFolderIsReported()
     QVERIFY(answerer.seen[1].startsWith("Enregistrer ?|"));
     QVERIFY(!In::pageFiles(window).contains("index"));
     QCOMPARE(tabs(window)->count(), 1);
+}
+
+void TestIndexPage::generatedIndexRecognised_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("generated");
+    const QString empty =
+        QStringLiteral("<h3>Categories</h3>\n<h3>Uncategorized pages</h3>\n<h3>All pages</h3>\n");
+    QTest::newRow("empty wiki") << empty << true;
+    QTest::newRow("older generation") << QString(oldIndex) << true;
+    QTest::newRow("hostile titles")
+        << indexPageText({"", "a)b", "[[c", "é t"}, {" x", "a%20b", "[[y"},
+                         {"a:b", "c#d?e", "[[y", "\"q\"", "\t"})
+        << true;
+    QTest::newRow("empty text") << QString() << false;
+    QTest::newRow("without the final line feed") << empty.chopped(1) << false;
+    QTest::newRow("headings only, out of order")
+        << "<h3>Uncategorized pages</h3>\n<h3>Categories</h3>\n<h3>All pages</h3>\n"
+        << false;
+    QTest::newRow("a heading missing") << "<h3>Categories</h3>\n<h3>All pages</h3>\n[[a]]\n"
+                                       << false;
+    QTest::newRow("a heading twice") << empty + "<h3>All pages</h3>\n" << false;
+    QTest::newRow("a line of text added") << QString(oldIndex) + "Mes notes\n" << false;
+    QTest::newRow("a blank line added") << empty + "\n" << false;
+    QTest::newRow("text before the first heading") << "Sommaire\n" + empty << false;
+    QTest::newRow("labelled page entry")
+        << "<h3>Categories</h3>\n<h3>Uncategorized pages</h3>\n[[a]]((b))\n"
+           "<h3>All pages</h3>\n"
+        << false;
+    QTest::newRow("category entry whose label is not its name")
+        << "<h3>Categories</h3>\n[[category_a]]((b))\n<h3>Uncategorized pages</h3>\n"
+           "<h3>All pages</h3>\n"
+        << false;
+    QTest::newRow("page entry under the categories")
+        << "<h3>Categories</h3>\n[[a]]\n<h3>Uncategorized pages</h3>\n<h3>All pages</h3>\n"
+        << false;
+    QTest::newRow("entry with text after it") << empty + "[[a]] et [[b]]\n" << false;
+    QTest::newRow("carriage returns") << QString(empty).replace("\n", "\r\n") << false;
+}
+
+void TestIndexPage::generatedIndexRecognised()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, generated);
+    QCOMPARE(isGeneratedIndex(text), generated);
+}
+
+void TestIndexPage::handWrittenIndexAsks_data()
+{
+    QTest::addColumn<QByteArray>("before"); // "<none>" for no page "index"
+    QTest::addColumn<int>("answer");        // 0 when no question is expected
+    QTest::addColumn<bool>("replaced");
+
+    const int none = 0;
+    QTest::newRow("no page index: no question") << QByteArray("<none>") << none << true;
+    QTest::newRow("empty page: no question") << QByteArray() << none << true;
+    QTest::newRow("older generated index: no question") << oldIndex << none << true;
+    QTest::newRow("hand-written, Yes replaces it")
+        << QByteArray("Mon sommaire\n[[lion]]\n") << int(QMessageBox::Yes) << true;
+    QTest::newRow("hand-written, No keeps it")
+        << QByteArray("Mon sommaire\n[[lion]]\n") << int(QMessageBox::No) << false;
+    QTest::newRow("generated index with a line added, No keeps it")
+        << oldIndex + "Penser aux semis.\n"
+        << int(QMessageBox::No) << false;
+    QTest::newRow("closing the question keeps it")
+        << QByteArray("<h3>Categories</h3>") << int(QMessageBox::Escape) << false;
+}
+
+void TestIndexPage::handWrittenIndexAsks()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+
+    const QString path = wiki->path() + "/index";
+    if (before != "<none>")
+        writeFile(path, before);
+    EditWindow window;
+    window.openWiki(wiki->path());
+    const QStringList pagesBefore = In::pageFiles(window);
+    ModalAnswerer answerer;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    if (answer != 0) {
+        answerer.expect([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            buttons = box->standardButtons();
+            defaultButton = box->standardButton(box->defaultButton());
+            if (answer == QMessageBox::Escape)
+                box->reject();
+            else
+                box->button(QMessageBox::StandardButton(answer))->click();
+        });
+    }
+    window.generateIndex();
+
+    QStringList expectedSeen;
+    if (answer != 0) {
+        expectedSeen << "Remplacer la page « index » ?|La page « index » existe déjà et n'a pas "
+                        "été générée par Pluvo : elle a peut-être été écrite à la main.\n"
+                        "Voulez-vous la remplacer par l'index généré ?";
+        QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(defaultButton, QMessageBox::No);
+    }
+    QCOMPARE(answerer.seen, expectedSeen);
+    QCOMPARE(answerer.unexpected, 0);
+    const QByteArray after = readFile(path);
+    if (replaced) {
+        QVERIFY(isGeneratedIndex(QString::fromUtf8(after)));
+        QCOMPARE(tabs(window)->count(), 1);
+        QVERIFY(In::pageFiles(window).contains("index"));
+    } else {
+        QCOMPARE(after, before);
+        QCOMPARE(tabs(window)->count(), 0);
+        QCOMPARE(In::pageFiles(window), pagesBefore);
+    }
+}
+
+// The example wiki ships its generated index, as the program would write it now, so that its
+// export has no link to a missing index page. PLUVO_UPDATE_EXAMPLE_INDEX=1 writes it anew.
+void TestIndexPage::exampleIndexIsCurrent()
+{
+    const QString dir = QStringLiteral(PLUVO_SOURCE_DIR "/examples/carnet");
+    const WikiModel model = loadWikiModel(dir);
+    QVERIFY(model.pageFiles.contains("index"));
+    const QString text =
+        indexPageText(model.categories.keys(), model.uncategorizedPages, model.pageFiles);
+    if (qEnvironmentVariableIntValue("PLUVO_UPDATE_EXAMPLE_INDEX") == 1)
+        writeFile(dir + "/index", text.toUtf8());
+    QVERIFY2(readFile(dir + "/index") == text.toUtf8(),
+             "examples/carnet/index is not the index that Pluvo generates for it: run "
+             "PLUVO_UPDATE_EXAMPLE_INDEX=1 build/tests/tst_indexpage exampleIndexIsCurrent");
 }
 
 QTEST_MAIN(TestIndexPage)

@@ -118,6 +118,8 @@ private slots:
     void unreadablePage();
     void fullDisk();
     void progressOnATerminal();
+    void forcedExportKeepsPages_data();
+    void forcedExportKeepsPages();
 };
 
 void TestPluvoExport::initTestCase()
@@ -371,6 +373,36 @@ void TestPluvoExport::progressOnATerminal()
     QVERIFY2(out.contains("pluvo-export : 7 pages exportées dans « " + dest + " »."),
              qPrintable(out));
     QCOMPARE(entries(dest), htmlNames(pageNames()));
+}
+
+void TestPluvoExport::forcedExportKeepsPages_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::newRow("the wiki folder") << "WIKI";
+    QTest::newRow("with a trailing separator") << "WIKI/";
+    QTest::newRow("through a symbolic link") << "ROOT/lien";
+}
+
+// --force writes the HTML files beside the pages, but never over a page.
+void TestPluvoExport::forcedExportKeepsPages()
+{
+    QFETCH(QString, destination);
+    QTemporaryDir root;
+    const QString wiki = root.path() + "/wiki";
+    QVERIFY(QDir().mkdir(wiki));
+    QVERIFY(QFile::link(wiki, root.path() + "/lien"));
+    writeFile(wiki + "/notes", "Voir [[notes.html]].");
+    writeFile(wiki + "/notes.html", "Ma page.");
+    destination.replace("WIKI", wiki).replace("ROOT", root.path());
+
+    const Run run = runExporter({"--force", wiki, destination});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("c'est le fichier de la page « notes.html » du wiki, que l'export "
+                              "ne remplace jamais."),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains("1 page sur 2 n'a pas pu être exportée."), qPrintable(run.err));
+    QCOMPARE(readFile(wiki + "/notes.html"), QByteArray("Ma page."));
+    QVERIFY(readFile(wiki + "/notes.html.html").startsWith("<!DOCTYPE HTML>"));
 }
 
 QTEST_MAIN(TestPluvoExport)

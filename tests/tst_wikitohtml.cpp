@@ -37,7 +37,7 @@ QStringList markupPieces()
                                         "<h1> <h2> <h3> <h4> <h5> <h6> </h1> </h2> </h3> </h4> "
                                         "</h5> </h6> <H1> </H1> <h7> </h0> </h <h "
                                         "a b Page é à ç % # ? \" <hr/> <br/> \\1 \\2 ##BODY## "
-                                        "--- - &amp;")
+                                        "--- - &amp; : & / | ^ ` { \\ @ ~ + ü")
                              .split(QLatin1Char(' '));
     pieces << "\n"
            << "\n"
@@ -46,8 +46,10 @@ QStringList markupPieces()
            << "\r"
            << "\r\n"
            << " "
-           << "<h2 class=\"t\">";
-    pieces << chars({0}) << chars({0xD800}) << chars({0xDC00}) << chars({0xD83D, 0xDE00});
+           << "<h2 class=\"t\">"
+           << "\t";
+    pieces << chars({0x7F}) << chars({0}) << chars({0xD800}) << chars({0xDC00})
+           << chars({0xD83D, 0xDE00});
     return pieces;
 }
 
@@ -89,6 +91,7 @@ void TestWikiToHtml::render_data()
     QTest::addColumn<QString>("expected");
     const HrefMode verbatim = HrefMode::Verbatim;
     const HrefMode fileLink = HrefMode::FileLink;
+    const HrefMode viewLink = HrefMode::ViewLink;
     const QString noSuffix;
 
     QTest::newRow("example: links, labelled link and rule")
@@ -229,7 +232,8 @@ void TestWikiToHtml::render_data()
 
     QTest::newRow("file link: plain target with special characters")
         << "[[50% off #1?\"x\"]]"
-        << ".html" << fileLink << "<a href=\"50%25 off %231%3F%22x%22.html\">50% off #1?\"x\"</a>";
+        << ".html" << fileLink
+        << "<a href=\"50%25%20off%20%231%3F%22x%22.html\">50% off #1?\"x\"</a>";
     QTest::newRow("file link: labelled target and label with special characters")
         << "[[a#b%]]((c#d?%\"))"
         << ".html" << fileLink << "<a href=\"a%23b%25.html\">c#d?%\"</a>";
@@ -244,6 +248,43 @@ void TestWikiToHtml::render_data()
     QTest::newRow("file link: text outside links untouched")
         << "100% ? # \" [[a]b]]"
         << ".html" << fileLink << "100% ? # \" [[a]b]]";
+    QTest::newRow("file link: what a browser reads otherwise")
+        << "[[ a&amp;b\\c:d|e[f\tg<h>i^j`k{l}m ]]((x))"
+        << ".html" << fileLink
+        << "<a href=\"%20a%26amp;b%5Cc%3Ad%7Ce%5Bf%09g%3Ch%3Ei%5Ej%60k%7Bl%7Dm%20.html\">x</a>";
+    QTest::newRow("file link: scheme-like target")
+        << "[[mailto:moi]]"
+        << ".html" << fileLink << "<a href=\"mailto%3Amoi.html\">mailto:moi</a>";
+    QTest::newRow("file link: letters, accents and slashes kept")
+        << "[[Été/été'(1)]]"
+        << ".html" << fileLink << "<a href=\"Été/été'(1).html\">Été/été'(1)</a>";
+    QTest::newRow("file link: control characters and DEL")
+        << QString("[[a") + QChar(1) + QChar(0x7F) + QChar('\r') + "]]" << noSuffix << fileLink
+        << QString("<a href=\"a%01%7F%0D\">a") + QChar(1) + QChar(0x7F) + QChar('\r') + "</a>";
+    QTest::newRow("file link: target with an opening pair not scanned again")
+        << "[[x[[y]]((l))]]" << noSuffix << fileLink << "<a href=\"x%5B%5By\">l</a>]]";
+
+    QTest::newRow("editor: ordinary target kept")
+        << "[[Accueil-2_b.c~d]]" << noSuffix << viewLink
+        << "<a href=\"Accueil-2_b.c~d\">Accueil-2_b.c~d</a>";
+    QTest::newRow("editor: everything else encoded as UTF-8")
+        << "[[Recette : tarte]]((voir)) [[a%20b#c?d/e\"f]]" << noSuffix << viewLink
+        << "<a href=\"Recette%20%3A%20tarte\">voir</a> "
+           "<a href=\"a%2520b%23c%3Fd%2Fe%22f\">a%20b#c?d/e\"f</a>";
+    QTest::newRow("editor: accents, emoji, sub-delimiters")
+        << QString("[[été!$'()*+,;=@") + QString::fromUtf16(u"\U0001F345") + "]]" << noSuffix
+        << viewLink
+        << QString("<a href=\"%C3%A9t%C3%A9!$'()*+,;=@%F0%9F%8D%85\">été!$'()*+,;=@") +
+               QString::fromUtf16(u"\U0001F345") + "</a>";
+    QTest::newRow("editor: lone surrogates as question marks")
+        << QString("[[") + QChar(0xDC00) + "a" + QChar(0xD800) + "]]" << noSuffix << viewLink
+        << QString("<a href=\"%3Fa%3F\">") + QChar(0xDC00) + "a" + QChar(0xD800) + "</a>";
+    QTest::newRow("editor: suffix appended as written")
+        << "[[a b]]"
+        << " ?#" << viewLink << "<a href=\"a%20b ?#\">a b</a>";
+    QTest::newRow("editor: target with an opening pair not scanned again")
+        << "[[x[[y]]((l))]]" << noSuffix << viewLink << "<a href=\"x%5B%5By\">l</a>]]";
+
     QTest::newRow("file link: link in a label")
         << "[[a#]]((voir [[b?]]))" << noSuffix << fileLink
         << "<a href=\"a%23\">voir <a href=\"b%3F\">b?</a></a>";
@@ -258,7 +299,7 @@ void TestWikiToHtml::render()
 
     QCOMPARE(wikiToHtml(text, suffix, mode), expected);
     QCOMPARE(referenceWikiToHtml(text, suffix, mode), expected);
-    if (mode == HrefMode::Verbatim)
+    if (mode == HrefMode::ViewLink)
         QCOMPARE(wikiToHtml(text, suffix), expected);
 }
 
@@ -296,6 +337,10 @@ void TestWikiToHtml::matchesReference_data()
         << 5u << brackets << 30 << 4000 << ".html" << HrefMode::FileLink;
     QTest::newRow("brackets, suffix holding brackets")
         << 6u << brackets << 30 << 3000 << "]]((" << HrefMode::Verbatim;
+    QTest::newRow("markup, editor links")
+        << 9u << markup << 40 << 3000 << QString() << HrefMode::ViewLink;
+    QTest::newRow("brackets, editor links")
+        << 10u << brackets << 30 << 3000 << QString() << HrefMode::ViewLink;
     QTest::newRow("brackets, suffix opening a link")
         << 7u << brackets << 30 << 3000 << "[[" << HrefMode::FileLink;
 }
@@ -375,7 +420,7 @@ void TestWikiToHtml::hostileInput()
     QFETCH(QString, text);
     QFETCH(QString, expected);
 
-    QCOMPARE(wikiToHtml(text, QString()), expected);
+    QCOMPARE(wikiToHtml(text, QString(), HrefMode::Verbatim), expected);
 }
 
 QTEST_GUILESS_MAIN(TestWikiToHtml)

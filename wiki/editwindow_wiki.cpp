@@ -2,6 +2,7 @@
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
+#include "editor/wikitohtml.h"
 #include "editor/wtextzone.h"
 #include "wiki/links.h"
 #include "wiki/pagetree.h"
@@ -107,7 +108,7 @@ void EditWindow::openPage(QString title)
 
 void EditWindow::openPage(QUrl url)
 {
-    openPage(url.toString());
+    openPage(linkTitle(url));
 }
 
 void EditWindow::createPage()

@@ -6,7 +6,7 @@
 #   Alt+A, Return   hides the tips panel (Affichage > Astuces)
 #   Ctrl+D          edits the open page « Tomates », typed text goes into it
 #   Ctrl+D          saves it and shows it rendered
-#   Ctrl+G          writes the page « index » and opens it
+#   Ctrl+G          writes the page « index » over the generated one, and opens it
 #   closing         the window manager closes the window; Pluvo exits with code 0
 # Usage: sh tests/e2e/run-e2e.sh   (uses build/app/pluvo, or $PLUVO_BUILD_DIR/app/pluvo)
 # Needs xvfb, xdotool, matchbox-window-manager, wmctrl and x11-utils (scripts/setup.sh).
@@ -77,6 +77,8 @@ wait_for 20 wmctrl -m || fail "the window manager did not start: $(cat "$work/wm
 # --- The wiki and the settings store -------------------------------------------------------
 cp -r examples/carnet "$work/carnet"
 cp -r examples/carnet "$work/original"
+# The shipped index as generated before it listed itself: Ctrl+G replaces it without a question.
+sed -i '/^\[\[index\]\]$/d' "$work/carnet/index"
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/runtime"
@@ -126,7 +128,7 @@ wait_for 10 grep -qF "$typed" "$tomates" ||
     fail "the text typed after Ctrl+D did not reach the page file after Ctrl+D again"
 
 xdotool key --clearmodifiers ctrl+g
-wait_for 10 test -s "$work/carnet/index" || fail "Ctrl+G wrote no page index"
+wait_for 10 grep -qxF '[[index]]' "$work/carnet/index" || fail "Ctrl+G wrote no page index"
 sleep 1
 
 # The close button: the window manager asks the window to close (WM_DELETE_WINDOW).
