@@ -2,6 +2,8 @@
 #include "ui_wtextzone.h"
 
 #include "editor/pagefile.h"
+#include "editor/pagelimits.h"
+#include "editor/pageview.h"
 #include "editor/wikitohtml.h"
 #include "resources/resources.h"
 
@@ -33,7 +35,7 @@ WTextZone::~WTextZone()
 void WTextZone::saveText()
 {
     // Before a page is bound to the editor there is nothing to write.
-    if (pageFile.fileName().isEmpty())
+    if (pageFile.fileName().isEmpty() || readOnlyPage)
         return;
 
     QString error;
@@ -50,6 +52,8 @@ void WTextZone::saveText()
 
 void WTextZone::editMode()
 {
+    if (readOnlyPage)
+        return;
     ui->editButton->hide();
     ui->formatedDisplay->hide();
     ui->bar->show();
@@ -66,7 +70,7 @@ void WTextZone::viewMode()
     ui->plainTextEdit->setEnabled(false);
     ui->editButton->show();
     ui->formatedDisplay->show();
-    ui->formatedDisplay->setHtml(wikiToHtml(ui->plainTextEdit->toPlainText(), QString()));
+    showRendered(ui->plainTextEdit->toPlainText());
 }
 
 void WTextZone::textChanged()
@@ -83,14 +87,61 @@ void WTextZone::setTitle(QString title)
 {
     pageTitle = title;
     pageFile.setFileName(pageFilePath(pageDir, title));
+    if (openReadOnlyIfTooLarge())
+        return;
     QString content;
     const bool read = readPage(pageDir, title, &content);
+    if (!fitsEditor(content)) {
+        showReadOnly(content.left(previewLength));
+        return;
+    }
+    readOnlyPage = false;
+    ui->editButton->setEnabled(true);
+    ui->plainTextEdit->setLineWrapMode(longestLineLength(content) > maxWrappedLineLength
+                                           ? QPlainTextEdit::NoWrap
+                                           : QPlainTextEdit::WidgetWidth);
     ui->plainTextEdit->setPlainText(content);
-    ui->formatedDisplay->setHtml(wikiToHtml(content, QString()));
+    showRendered(content);
     saved = read;
 }
 
 void WTextZone::setDir(QString dir)
 {
     pageDir = dir;
+}
+
+void WTextZone::showRendered(const QString &text)
+{
+    if (!readOnlyPage)
+        ui->formatedDisplay->showPage(text);
+}
+
+// A page file too large for the editor is not read whole: only its beginning is shown.
+bool WTextZone::openReadOnlyIfTooLarge()
+{
+    if (pageDir.isEmpty() || !namesPageFile(pageTitle) ||
+        regularFileSize(pageFile.fileName()) <= maxEditedFileSize)
+        return false;
+    QString start;
+    readPageStart(pageFile.fileName(), previewLength, &start);
+    showReadOnly(start);
+    return true;
+}
+
+void WTextZone::showReadOnly(const QString &start)
+{
+    readOnlyPage = true;
+    ui->plainTextEdit->clear();
+    ui->bar->hide();
+    ui->plainTextEdit->hide();
+    ui->plainTextEdit->setEnabled(false);
+    ui->editButton->show();
+    ui->editButton->setEnabled(false);
+    ui->formatedDisplay->show();
+    ui->formatedDisplay->showPlainText(
+        QStringLiteral("Cette page est trop grande pour être modifiée dans Pluvo : elle est "
+                       "ouverte en lecture seule et son fichier ne sera pas réécrit. Seul son "
+                       "début est affiché, en texte brut."),
+        start);
+    saved = true;
 }

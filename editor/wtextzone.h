@@ -40,6 +40,12 @@ private:
     QString pageTitle;
     QFile pageFile;
     QString pageDir;
+    // A page too large for the editor is shown read-only and never written back.
+    bool readOnlyPage = false;
+
+    void showRendered(const QString &text);
+    bool openReadOnlyIfTooLarge();
+    void showReadOnly(const QString &start);
 
     friend class WTextZoneInspector;
 };
