@@ -13,14 +13,16 @@ constexpr int maxRenderedLineLength = 20000;
 
 // A page opens in the plain text editor only when its file and its longest line are below
 // these bounds; a larger page opens read-only and is never written back.
-constexpr qint64 maxEditedFileSize = 8 * 1024 * 1024;
-constexpr int maxEditedLineLength = 200000;
+constexpr qint64 maxEditedFileSize = 16 * 1024 * 1024;
+constexpr int maxEditedLineLength = 300000;
+// A page longer than this goes into the editor in steps of about this length.
+constexpr int editorStepLength = 256 * 1024;
 // Beyond this line length the editor does not wrap lines, which would take seconds.
 constexpr int maxWrappedLineLength = 10000;
 
 // How much of a page the view shows as plain text when it does not render it, and the
 // length of the display lines that a longer line is cut into.
-constexpr int previewLength = 1024 * 1024;
+constexpr int previewLength = 256 * 1024;
 constexpr int previewLineLength = 1000;
 
 // Images and style sheets that a page refers to.

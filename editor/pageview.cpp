@@ -28,15 +28,12 @@ void PageView::showPage(const QString &text)
 
 void PageView::showPlainText(const QString &note, const QString &text)
 {
-    clear();
+    setPlainText(note + QLatin1String("\n\n") + previewLines(text));
     QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    cursor.insertText(note, bold);
-    cursor.insertBlock();
-    cursor.insertBlock();
-    cursor.insertText(previewLines(text), QTextCharFormat());
-    moveCursor(QTextCursor::Start);
+    cursor.mergeCharFormat(bold);
 }
 
 QImage PageView::missingImage()

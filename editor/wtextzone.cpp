@@ -8,6 +8,8 @@
 #include "resources/resources.h"
 
 #include <QMessageBox>
+#include <QTextCursor>
+#include <QTimer>
 #include <QUrl>
 
 WTextZone::WTextZone(QWidget *parent) : QWidget(parent), ui(new Ui::WTextZone)
@@ -35,7 +37,7 @@ WTextZone::~WTextZone()
 void WTextZone::saveText()
 {
     // Before a page is bound to the editor there is nothing to write.
-    if (pageFile.fileName().isEmpty() || readOnlyPage)
+    if (pageFile.fileName().isEmpty() || !wholePageInEditor)
         return;
 
     QString error;
@@ -52,7 +54,7 @@ void WTextZone::saveText()
 
 void WTextZone::editMode()
 {
-    if (readOnlyPage)
+    if (!wholePageInEditor)
         return;
     ui->editButton->hide();
     ui->formatedDisplay->hide();
@@ -95,13 +97,8 @@ void WTextZone::setTitle(QString title)
         showReadOnly(content.left(previewLength));
         return;
     }
-    readOnlyPage = false;
-    ui->editButton->setEnabled(true);
-    ui->plainTextEdit->setLineWrapMode(longestLineLength(content) > maxWrappedLineLength
-                                           ? QPlainTextEdit::NoWrap
-                                           : QPlainTextEdit::WidgetWidth);
-    ui->plainTextEdit->setPlainText(content);
-    showRendered(content);
+    fillEditor(content);
+    ui->formatedDisplay->showPage(content);
     saved = read;
 }
 
@@ -112,7 +109,7 @@ void WTextZone::setDir(QString dir)
 
 void WTextZone::showRendered(const QString &text)
 {
-    if (!readOnlyPage)
+    if (wholePageInEditor)
         ui->formatedDisplay->showPage(text);
 }
 
@@ -130,7 +127,10 @@ bool WTextZone::openReadOnlyIfTooLarge()
 
 void WTextZone::showReadOnly(const QString &start)
 {
-    readOnlyPage = true;
+    if (fillTimer)
+        fillTimer->stop();
+    pendingText.clear();
+    wholePageInEditor = false;
     ui->plainTextEdit->clear();
     ui->bar->hide();
     ui->plainTextEdit->hide();
@@ -144,4 +144,59 @@ void WTextZone::showReadOnly(const QString &start)
                        "début est affiché, en texte brut."),
         start);
     saved = true;
+}
+
+// A large page goes into the editor in steps, so that the window keeps answering; until the
+// last step, the page can be neither edited nor saved.
+void WTextZone::fillEditor(const QString &text)
+{
+    if (fillTimer)
+        fillTimer->stop();
+    pendingText.clear();
+    ui->plainTextEdit->setLineWrapMode(longestLineLength(text) > maxWrappedLineLength
+                                           ? QPlainTextEdit::NoWrap
+                                           : QPlainTextEdit::WidgetWidth);
+    if (text.size() <= editorStepLength) {
+        wholePageInEditor = true;
+        ui->editButton->setEnabled(true);
+        ui->plainTextEdit->document()->setUndoRedoEnabled(true);
+        ui->plainTextEdit->setPlainText(text);
+        return;
+    }
+    wholePageInEditor = false;
+    ui->editButton->setEnabled(false);
+    ui->plainTextEdit->clear();
+    ui->plainTextEdit->document()->setUndoRedoEnabled(false);
+    pendingText = text;
+    pendingFrom = 0;
+    if (!fillTimer) {
+        fillTimer = new QTimer(this);
+        connect(fillTimer, &QTimer::timeout, this, &WTextZone::fillEditorStep);
+    }
+    fillTimer->start(0);
+}
+
+void WTextZone::fillEditorStep()
+{
+    int end = pendingFrom + editorStepLength;
+    if (end >= pendingText.size()) {
+        end = pendingText.size();
+    } else {
+        const int lineEnd = pendingText.lastIndexOf(QLatin1Char('\n'), end);
+        if (lineEnd > pendingFrom)
+            end = lineEnd + 1;
+    }
+    QTextCursor cursor(ui->plainTextEdit->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(pendingText.mid(pendingFrom, end - pendingFrom));
+    pendingFrom = end;
+    saved = true; // only the file's own text went into the editor
+    if (pendingFrom < pendingText.size())
+        return;
+    fillTimer->stop();
+    pendingText.clear();
+    ui->plainTextEdit->document()->setUndoRedoEnabled(true);
+    ui->plainTextEdit->moveCursor(QTextCursor::Start);
+    wholePageInEditor = true;
+    ui->editButton->setEnabled(true);
 }

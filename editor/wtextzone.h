@@ -6,6 +6,7 @@
 #include <QWidget>
 
 QT_BEGIN_NAMESPACE
+class QTimer;
 
 namespace Ui {
 class WTextZone;
@@ -40,12 +41,19 @@ private:
     QString pageTitle;
     QFile pageFile;
     QString pageDir;
-    // A page too large for the editor is shown read-only and never written back.
-    bool readOnlyPage = false;
+    // False while the editor does not hold the whole page: a page too large for the editor,
+    // shown read-only and never written back, or a large page still being put into the editor.
+    bool wholePageInEditor = true;
+    // The text of a large page that goes into the editor in steps, and how far it went.
+    QString pendingText;
+    int pendingFrom = 0;
+    QTimer *fillTimer = nullptr;
 
     void showRendered(const QString &text);
     bool openReadOnlyIfTooLarge();
     void showReadOnly(const QString &start);
+    void fillEditor(const QString &text);
+    void fillEditorStep();
 
     friend class WTextZoneInspector;
 };
