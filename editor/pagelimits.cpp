@@ -1,13 +1,16 @@
 #include "editor/pagelimits.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <algorithm>
+#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 int longestLineLength(const QString &text)
 {
@@ -56,6 +59,7 @@ QString previewLines(const QString &text, int length, int lineLength)
     return out;
 }
 
+#ifdef Q_OS_UNIX
 qint64 regularFileSize(const QString &path)
 {
     struct stat info;
@@ -99,6 +103,26 @@ static bool readRegular(const QString &path, qint64 maxSize, bool wholeOnly, QBy
         data->clear();
     return ok;
 }
+#else
+qint64 regularFileSize(const QString &path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() ? info.size() : -1;
+}
+
+static bool readRegular(const QString &path, qint64 maxSize, bool wholeOnly, QByteArray *data)
+{
+    data->clear();
+    const qint64 size = regularFileSize(path);
+    if (size < 0 || (wholeOnly && size > maxSize))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *data = file.read(std::min(size, maxSize));
+    return true;
+}
+#endif
 
 bool readRegularFile(const QString &path, qint64 maxSize, QByteArray *data)
 {
