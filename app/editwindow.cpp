@@ -9,7 +9,12 @@
 
 // The start-up notes in the settings which step of reopening the last session it is in, so
 // that a start that stopped in the middle (a crash) does not repeat that step the next time.
-enum class RestoreStep { None, Wiki, Pages };
+enum class RestoreStep
+{
+    None,
+    Wiki,
+    Pages
+};
 
 static RestoreStep interruptedRestore(QSettings &settings)
 {
@@ -27,9 +32,8 @@ static void markRestore(QSettings &settings, RestoreStep step)
         settings.remove(QStringLiteral("restoringStep"));
         return;
     }
-    settings.setValue(QStringLiteral("restoringStep"), step == RestoreStep::Wiki
-                                                           ? QStringLiteral("wiki")
-                                                           : QStringLiteral("pages"));
+    settings.setValue(QStringLiteral("restoringStep"),
+                      step == RestoreStep::Wiki ? QStringLiteral("wiki") : QStringLiteral("pages"));
     settings.sync();
 }
 

@@ -326,6 +326,8 @@ void TestHostilePages::startUp_data()
     QTest::newRow("stopped while reopening the pages")
         << "wiki"
         << "pages" << true << QStringList() << "les pages";
+    QTest::newRow("remembered page too large to edit")
+        << "wiki" << QString() << true << QStringList{"Notes", "Accueil", "grande"} << QString();
     QTest::newRow("stopped while reopening the wiki")
         << "wiki"
         << "wiki" << false << QStringList() << "le dernier wiki";
@@ -343,10 +345,13 @@ void TestHostilePages::startUp()
     {
         QSettings settings;
         settings.setValue("lastWikiLocation", root.path() + "/" + location);
-        settings.setValue("lastOpenedPages", QStringList{"Notes", "Accueil"});
+        settings.setValue("lastOpenedPages", QStringList{"Notes", "Accueil", "grande"});
         if (!step.isEmpty())
             settings.setValue("restoringStep", step);
     }
+    const bool withLargePage = tabsOpen.contains(QStringLiteral("grande"));
+    if (withLargePage)
+        makeSparse(wiki + "/grande", maxEditedFileSize + 1);
     EditWindow w;
     QStringList texts;
     for (int i = 0; i < tabs(w)->count(); ++i)
@@ -361,6 +366,10 @@ void TestHostilePages::startUp()
     else
         QVERIFY2(shown.contains(message), qPrintable(shown));
     QVERIFY(!QSettings().contains("restoringStep"));
+    if (withLargePage) {
+        QVERIFY(!child<QToolButton>(currentZone(w), "editButton")->isEnabled());
+        QFile::remove(wiki + "/grande");
+    }
 }
 
 QTEST_MAIN(TestHostilePages)
