@@ -5,8 +5,39 @@
 #include "resources/resources.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
+
+// The start-up notes in the settings which step of reopening the last session it is in, so
+// that a start that stopped in the middle (a crash) does not repeat that step the next time.
+enum class RestoreStep
+{
+    None,
+    Wiki,
+    Pages
+};
+
+static RestoreStep interruptedRestore(QSettings &settings)
+{
+    const QString step = settings.value(QStringLiteral("restoringStep")).toString();
+    if (step == QLatin1String("wiki"))
+        return RestoreStep::Wiki;
+    if (step == QLatin1String("pages"))
+        return RestoreStep::Pages;
+    return RestoreStep::None;
+}
+
+static void markRestore(QSettings &settings, RestoreStep step)
+{
+    if (step == RestoreStep::None) {
+        settings.remove(QStringLiteral("restoringStep"));
+        return;
+    }
+    settings.setValue(QStringLiteral("restoringStep"),
+                      step == RestoreStep::Wiki ? QStringLiteral("wiki") : QStringLiteral("pages"));
+    settings.sync();
+}
 
 EditWindow::EditWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::EditWindow)
 {
@@ -15,15 +46,31 @@ EditWindow::EditWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::EditWi
 
     QSettings settings;
     const QString lastWiki = settings.value(QStringLiteral("lastWikiLocation")).toString();
-    if (!lastWiki.isEmpty()) {
+    const RestoreStep interrupted = interruptedRestore(settings);
+    if (!lastWiki.isEmpty() && !QFileInfo(lastWiki).isDir()) {
+        ui->statusbar->showMessage(QStringLiteral("Le dossier du dernier wiki (« ") + lastWiki +
+                                   QStringLiteral(" ») n'existe plus : aucun wiki n'est ouvert."));
+    } else if (!lastWiki.isEmpty() && interrupted == RestoreStep::Wiki) {
+        ui->statusbar->showMessage(QStringLiteral("Pluvo s'est arrêté en rouvrant le dernier wiki "
+                                                  ": il n'a pas été rouvert."));
+    } else if (!lastWiki.isEmpty()) {
+        markRestore(settings, RestoreStep::Wiki);
         openWiki(lastWiki);
-        const QStringList lastPages =
-            settings.value(QStringLiteral("lastOpenedPages")).toStringList();
-        for (const QString &title : lastPages) {
-            if (pageFiles.contains(title, Qt::CaseSensitive))
-                openPage(title);
+        if (interrupted == RestoreStep::Pages) {
+            ui->statusbar->showMessage(QStringLiteral("Pluvo s'est arrêté en rouvrant les pages "
+                                                      "de la dernière session : elles n'ont pas "
+                                                      "été rouvertes."));
+        } else {
+            markRestore(settings, RestoreStep::Pages);
+            const QStringList lastPages =
+                settings.value(QStringLiteral("lastOpenedPages")).toStringList();
+            for (const QString &title : lastPages) {
+                if (pageFiles.contains(title, Qt::CaseSensitive))
+                    openPage(title);
+            }
         }
     }
+    markRestore(settings, RestoreStep::None);
     if (!settings.value(QStringLiteral("showTips"), true).toBool()) {
         ui->tipsLabel->hide();
         ui->actionAstuces->setChecked(false);

@@ -2,13 +2,17 @@
 #include "ui_wtextzone.h"
 
 #include "editor/pagefile.h"
+#include "editor/pagelimits.h"
+#include "editor/pageview.h"
 #include "editor/wikitohtml.h"
 #include "resources/resources.h"
 
 #include <QAbstractButton>
 #include <QEvent>
 #include <QMessageBox>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
 
 static QMessageBox::StandardButton askToSave(QWidget *parent, const QString &title)
@@ -121,7 +125,7 @@ bool WTextZone::event(QEvent *event)
 void WTextZone::saveText()
 {
     // Before a page is bound to the editor there is nothing to write.
-    if (pageFile.fileName().isEmpty())
+    if (pageFile.fileName().isEmpty() || !wholePageInEditor)
         return;
 
     const QString text = editorText();
@@ -190,6 +194,8 @@ void WTextZone::saveText()
 
 void WTextZone::editMode()
 {
+    if (!wholePageInEditor)
+        return;
     ui->editButton->hide();
     ui->formatedDisplay->hide();
     ui->bar->show();
@@ -206,7 +212,7 @@ void WTextZone::viewMode()
     ui->plainTextEdit->setEnabled(false);
     ui->editButton->show();
     ui->formatedDisplay->show();
-    ui->formatedDisplay->setHtml(wikiToHtml(ui->plainTextEdit->toPlainText(), QString()));
+    showRendered(ui->plainTextEdit->toPlainText());
 }
 
 void WTextZone::textChanged()
@@ -224,6 +230,8 @@ void WTextZone::setTitle(QString title)
 {
     pageTitle = title;
     pageFile.setFileName(pageFilePath(pageDir, title));
+    if (openReadOnlyIfTooLarge())
+        return;
     QString content;
     readError.clear();
     const PageRead result =
@@ -232,8 +240,12 @@ void WTextZone::setTitle(QString title)
     unreadable = result == PageRead::Unreadable;
     diskText = content;
     discarded = false;
-    ui->plainTextEdit->setPlainText(content);
-    ui->formatedDisplay->setHtml(wikiToHtml(content, QString()));
+    if (!fitsEditor(content)) {
+        showReadOnly(content.left(previewLength));
+        return;
+    }
+    fillEditor(content);
+    ui->formatedDisplay->showPage(content);
     saved = read;
     if (unreadable) {
         QMessageBox::warning(this, QStringLiteral("Lecture impossible"),
@@ -247,4 +259,98 @@ void WTextZone::setTitle(QString title)
 void WTextZone::setDir(QString dir)
 {
     pageDir = dir;
+}
+
+void WTextZone::showRendered(const QString &text)
+{
+    if (wholePageInEditor)
+        ui->formatedDisplay->showPage(text);
+}
+
+// A page file too large for the editor is not read whole: only its beginning is shown.
+bool WTextZone::openReadOnlyIfTooLarge()
+{
+    if (pageDir.isEmpty() || !namesPageFile(pageTitle) ||
+        regularFileSize(pageFile.fileName()) <= maxEditedFileSize)
+        return false;
+    QString start;
+    readPageStart(pageFile.fileName(), previewLength, &start);
+    showReadOnly(start);
+    return true;
+}
+
+void WTextZone::showReadOnly(const QString &start)
+{
+    if (fillTimer)
+        fillTimer->stop();
+    pendingText.clear();
+    wholePageInEditor = false;
+    ui->plainTextEdit->clear();
+    ui->bar->hide();
+    ui->plainTextEdit->hide();
+    ui->plainTextEdit->setEnabled(false);
+    ui->editButton->show();
+    ui->editButton->setEnabled(false);
+    ui->formatedDisplay->show();
+    ui->formatedDisplay->showPlainText(
+        QStringLiteral("Cette page est trop grande pour être modifiée dans Pluvo : elle est "
+                       "ouverte en lecture seule et son fichier ne sera pas réécrit. Seul son "
+                       "début est affiché, en texte brut."),
+        start);
+    saved = true;
+}
+
+// A large page goes into the editor in steps, so that the window keeps answering; until the
+// last step, the page can be neither edited nor saved.
+void WTextZone::fillEditor(const QString &text)
+{
+    if (fillTimer)
+        fillTimer->stop();
+    pendingText.clear();
+    ui->plainTextEdit->setLineWrapMode(longestLineLength(text) > maxWrappedLineLength
+                                           ? QPlainTextEdit::NoWrap
+                                           : QPlainTextEdit::WidgetWidth);
+    if (text.size() <= editorStepLength) {
+        wholePageInEditor = true;
+        ui->editButton->setEnabled(true);
+        ui->plainTextEdit->document()->setUndoRedoEnabled(true);
+        ui->plainTextEdit->setPlainText(text);
+        return;
+    }
+    wholePageInEditor = false;
+    ui->editButton->setEnabled(false);
+    ui->plainTextEdit->clear();
+    ui->plainTextEdit->document()->setUndoRedoEnabled(false);
+    pendingText = text;
+    pendingFrom = 0;
+    if (!fillTimer) {
+        fillTimer = new QTimer(this);
+        connect(fillTimer, &QTimer::timeout, this, &WTextZone::fillEditorStep);
+    }
+    fillTimer->start(0);
+}
+
+void WTextZone::fillEditorStep()
+{
+    int end = pendingFrom + editorStepLength;
+    if (end >= pendingText.size()) {
+        end = pendingText.size();
+    } else {
+        const int lineEnd = pendingText.lastIndexOf(QLatin1Char('\n'), end);
+        if (lineEnd > pendingFrom)
+            end = lineEnd + 1;
+    }
+    QTextCursor cursor(ui->plainTextEdit->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(pendingText.mid(pendingFrom, end - pendingFrom));
+    pendingFrom = end;
+    saved = true; // only the file's own text went into the editor
+    if (pendingFrom < pendingText.size())
+        return;
+    fillTimer->stop();
+    pendingText.clear();
+    ui->plainTextEdit->document()->setUndoRedoEnabled(true);
+    ui->plainTextEdit->moveCursor(QTextCursor::Start);
+    wholePageInEditor = true;
+    ui->editButton->setEnabled(true);
 }

@@ -8,6 +8,7 @@
 #include "editor/pagefile.h"
 
 QT_BEGIN_NAMESPACE
+class QTimer;
 
 namespace Ui {
 class WTextZone;
@@ -66,6 +67,19 @@ private:
     bool unreadable = false;
     QString readError;
     bool discarded = false; // the user chose to lose the unsaved text
+    // False while the editor does not hold the whole page: a page too large for the editor,
+    // shown read-only and never written back, or a large page still being put into the editor.
+    bool wholePageInEditor = true;
+    // The text of a large page that goes into the editor in steps, and how far it went.
+    QString pendingText;
+    int pendingFrom = 0;
+    QTimer *fillTimer = nullptr;
+
+    void showRendered(const QString &text);
+    bool openReadOnlyIfTooLarge();
+    void showReadOnly(const QString &start);
+    void fillEditor(const QString &text);
+    void fillEditorStep();
 
     friend class WTextZoneInspector;
 };

@@ -1,0 +1,167 @@
+// Opening large and hostile pages in the page editor: pages of 1, 10, 50 and 200 MB, the index
+// of a wiki of 100,000 pages, 10,000 links on one line and a sparse file of 200 MB. Each case
+// runs in a child process of its own (this program started again with --child), so that its
+// peak memory (VmHWM) is its own. Figures per case:
+//   view     time from the start of the opening to the first painted view
+//   blocked  longest time the event loop did not run, measured by a timer ticking every 5 ms,
+//            over the opening and the two seconds after it (the view lays out in steps)
+//   edit     time to switch to edit mode and paint it ("-" for a page opened read-only)
+//   peak     peak resident memory of the child process
+// Sizes are in MB = 10^6 bytes.
+
+#include "editor/wtextzone.h"
+#include "export/indexpage.h"
+#include "wikigen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdio>
+
+namespace {
+
+long peakMemoryMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    }
+    return -1;
+}
+
+int child(const QString &dir, const QString &title)
+{
+    WTextZone zone;
+    zone.resize(900, 700);
+    zone.show();
+    QCoreApplication::processEvents();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 blocked = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        blocked = std::max(blocked, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start(5);
+
+    qint64 view = -1;
+    qint64 edit = -1;
+    QTimer::singleShot(20, [&] {
+        const qint64 start = clock.elapsed();
+        zone.setDir(dir);
+        zone.setTitle(title);
+        zone.grab();
+        view = clock.elapsed() - start;
+    });
+    QTimer::singleShot(2500, [&] {
+        if (!zone.findChild<QToolButton *>(QStringLiteral("editButton"))->isEnabled())
+            return;
+        const qint64 start = clock.elapsed();
+        zone.editMode();
+        zone.grab();
+        edit = clock.elapsed() - start;
+    });
+    QTimer::singleShot(3500, [&] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    std::printf("%lld %lld %lld %ld\n", view, blocked, edit, peakMemoryMB());
+    return 0;
+}
+
+QByteArray realisticPage(qint64 bytes)
+{
+    QByteArray page;
+    page.reserve(int(bytes + 4096));
+    quint32 seed = 1;
+    while (page.size() < bytes)
+        page += generatedPageText(seed++, 100000, 500).toUtf8() + '\n';
+    page.truncate(int(bytes));
+    return page;
+}
+
+QByteArray bigIndex(int pages)
+{
+    QStringList titles;
+    for (int i = 0; i < pages; ++i)
+        titles << generatedTitle(i);
+    return indexPageText(QStringList(), QStringList(), titles).toUtf8();
+}
+
+QByteArray linksOnOneLine(int links)
+{
+    QByteArray page;
+    for (int i = 0; i < links; ++i)
+        page += "[[" + generatedTitle(i).toUtf8() + "]] ";
+    return page;
+}
+
+bool writeCase(const QString &path, const QByteArray &content, qint64 sparseSize = 0)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (sparseSize > 0)
+        return file.resize(sparseSize);
+    return file.write(content) == content.size();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--child") == 0) {
+        QApplication app(argc, argv);
+        return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const qint64 mb = 1000 * 1000;
+    const QList<int> sizes = {1, 10, 50, 200};
+    std::printf("%-28s %10s %8s %12s %8s %8s\n", "page", "size (MB)", "view ms", "blocked ms",
+                "edit ms", "peak MB");
+    int index = 0;
+    auto run = [&](const QString &name, const QByteArray &content, qint64 sparseSize) {
+        const QString title = QStringLiteral("page %1").arg(++index);
+        if (!writeCase(dir.path() + QLatin1Char('/') + title, content, sparseSize)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+            return;
+        }
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--child"), dir.path(), title});
+        process.waitForFinished(-1);
+        const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+        const double size = double(sparseSize > 0 ? sparseSize : content.size()) / mb;
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+            figures.size() != 4) {
+            std::printf("%-28s %10.1f  failed (exit %d)\n", qPrintable(name), size,
+                        process.exitCode());
+            return;
+        }
+        std::printf("%-28s %10.1f %8s %12s %8s %8s\n", qPrintable(name), size,
+                    figures.at(0).constData(), figures.at(1).constData(),
+                    figures.at(2) == "-1" ? "-" : figures.at(2).constData(),
+                    figures.at(3).constData());
+        std::fflush(stdout);
+        QFile::remove(dir.path() + QLatin1Char('/') + title);
+    };
+    for (int size : sizes)
+        run(QStringLiteral("realistic page"), realisticPage(size * mb), 0);
+    run(QStringLiteral("index of 100,000 pages"), bigIndex(100000), 0);
+    run(QStringLiteral("10,000 links on one line"), linksOnOneLine(10000), 0);
+    run(QStringLiteral("sparse file (zeros)"), QByteArray(), 200 * mb);
+    run(QStringLiteral("one line of 1 MB"), QByteArray(int(mb), 'a'), 0);
+    return 0;
+}
