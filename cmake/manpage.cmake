@@ -7,7 +7,8 @@
 #       installs a page written by hand.
 #
 # Without help2man (package help2man) the generated pages are left out, with a warning. The
-# sanitized builds run no built program during the build and make no page.
+# sanitized builds run no built program during the build and make no page. A generated page is
+# dated by PLUVO_SOURCE_DATE_EPOCH (seconds since 1970) when it is set, by the build otherwise.
 
 include(GNUInstallDirs)
 
@@ -25,6 +26,10 @@ function(pluvo_add_man_page target summary)
         return()
     endif()
     set(page ${PLUVO_MAN_DIR}/${target}.1)
+    set(date)
+    if(PLUVO_SOURCE_DATE_EPOCH)
+        set(date SOURCE_DATE_EPOCH=${PLUVO_SOURCE_DATE_EPOCH})
+    endif()
     # The summary goes in through an include file: help2man would garble the accents of an
     # argument. configure_file rewrites it only when it changes.
     set(include ${PLUVO_MAN_DIR}/${target}.h2m)
@@ -33,7 +38,7 @@ function(pluvo_add_man_page target summary)
     # The program runs in the locale help2man gives it, C.UTF-8 here, so that its texts keep their
     # accents whatever the build's locale; gzip -n keeps no time stamp.
     add_custom_command(OUTPUT ${page}.gz
-        COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
+        COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen ${date}
                 ${PLUVO_HELP2MAN} --no-info --locale=C.UTF-8 --include=${include} --output=${page}
                 $<TARGET_FILE:${target}>
         COMMAND ${PLUVO_GZIP} -9nf ${page}

@@ -42,7 +42,16 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
 add_custom_target(pluvo-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pluvo)
 
-# A manual page for every installed program (cmake/manpage.cmake).
+# A manual page for every installed program (cmake/manpage.cmake), dated by the changelog's
+# latest entry rather than by the day of the build.
+file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog PLUVO_CHANGELOG_TRAILER REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- .*>  " "" PLUVO_CHANGELOG_DATE "${PLUVO_CHANGELOG_TRAILER}")
+execute_process(COMMAND date -u -d "${PLUVO_CHANGELOG_DATE}" +%s
+                OUTPUT_VARIABLE PLUVO_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "doc/changelog: cannot read the date of \"${PLUVO_CHANGELOG_TRAILER}\"")
+endif()
 include(${PROJECT_SOURCE_DIR}/cmake/manpage.cmake)
 pluvo_add_written_man_page(${PROJECT_SOURCE_DIR}/doc/pluvo.1)
 if(TARGET pluvo-export)
