@@ -1,6 +1,7 @@
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
+#include "app/windowextras.h"
 #include "editor/wtextzone.h"
 #include "resources/resources.h"
 
@@ -80,6 +81,8 @@ EditWindow::EditWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::EditWi
         ui->actionListe_des_pages->setChecked(false);
     }
     settings.sync();
+    addWindowShortcuts(this);
+    restoreWindowGeometry(this);
 }
 
 EditWindow::~EditWindow()
@@ -88,6 +91,7 @@ EditWindow::~EditWindow()
     settings.setValue(QStringLiteral("lastOpenedPages"), openPages);
     settings.setValue(QStringLiteral("showTips"), ui->actionAstuces->isChecked());
     settings.setValue(QStringLiteral("showPagesList"), ui->actionListe_des_pages->isChecked());
+    saveWindowGeometry(this);
     settings.sync();
 
     // The editors still open may ask whether to save, in a modal box that runs an event loop.

@@ -1,8 +1,12 @@
-// Used by scripts/run.sh: remembers the given wiki folder as the last one opened, unless
-// Pluvo already remembers one, so that a first run shows the example wiki.
+// Used by scripts/run.sh: on a first run, when Pluvo remembers no wiki yet, copies the example
+// wiki given into the user's data folder and remembers that copy, with its page « Accueil »
+// open, so that Pluvo starts on it. The example folder itself is only read.
+#include "app/examplewiki.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QSettings>
+#include <QStringList>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -10,10 +14,17 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
     QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));
     const QStringList args = app.arguments();
-    if (args.size() != 2)
+    if (args.size() != 2) {
+        std::fputs("Utilisation : pluvo-first-run DOSSIER_EXEMPLE\n", stderr);
         return 2;
-    QSettings settings;
-    if (settings.value(QStringLiteral("lastWikiLocation")).toString().isEmpty())
-        settings.setValue(QStringLiteral("lastWikiLocation"), QDir(args[1]).absolutePath());
+    }
+    QString error;
+    if (!prepareFirstRun(args[1], &error)) {
+        std::fputs(QString(QStringLiteral("pluvo-first-run : ") + error + QLatin1Char('\n'))
+                       .toLocal8Bit()
+                       .constData(),
+                   stderr);
+        return 1;
+    }
     return 0;
 }

@@ -1,7 +1,7 @@
 # Installation and Debian package.
 #
 # `cmake --install <build dir>` puts the two programs in bin, the desktop entry, the AppStream
-# metainfo and the icon under share; `cpack -G DEB` (run in the build folder) makes
+# metainfo, the icons, the changelog and the manual pages under share; `cpack -G DEB` (run in the build folder) makes
 # pluvo_<version>_<arch>.deb from the same rules. The helper pluvo-first-run, the tests and
 # the benchmarks are never installed.
 #
@@ -22,13 +22,41 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/${PLUVO_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${PLUVO_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-# The book and pencil, drawn 48×48 by resources/drawicons.cpp.
-install(FILES ${PROJECT_SOURCE_DIR}/resources/journal.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps
-        RENAME ${PLUVO_APP_ID}.png)
+# The book and pencil drawn by resources/drawicons.cpp, from 16×16 to 256×256 and as SVG.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/hicolor
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pluvo
         RENAME copyright)
+
+# The changelog in Debian's format (doc/changelog), gzipped as Debian wants it for a package
+# without a Debian revision. Its latest entry must carry the project's version.
+file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog PLUVO_CHANGELOG_TOP LIMIT_COUNT 1)
+if(NOT PLUVO_CHANGELOG_TOP MATCHES "^pluvo \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "doc/changelog starts with \"${PLUVO_CHANGELOG_TOP}\", not version ${PROJECT_VERSION}")
+endif()
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
+    COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/doc/changelog > ${PROJECT_BINARY_DIR}/changelog.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/doc/changelog
+    VERBATIM)
+add_custom_target(pluvo-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pluvo)
+
+# A manual page for every installed program (cmake/manpage.cmake), dated by the changelog's
+# latest entry rather than by the day of the build.
+file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog PLUVO_CHANGELOG_TRAILER REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- .*>  " "" PLUVO_CHANGELOG_DATE "${PLUVO_CHANGELOG_TRAILER}")
+execute_process(COMMAND date -u -d "${PLUVO_CHANGELOG_DATE}" +%s
+                OUTPUT_VARIABLE PLUVO_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "doc/changelog: cannot read the date of \"${PLUVO_CHANGELOG_TRAILER}\"")
+endif()
+include(${PROJECT_SOURCE_DIR}/cmake/manpage.cmake)
+pluvo_add_written_man_page(${PROJECT_SOURCE_DIR}/doc/pluvo.1)
+if(TARGET pluvo-export)
+    pluvo_add_man_page(pluvo-export "exporte un wiki Pluvo en pages HTML liées entre elles")
+endif()
 
 # Checks the two desktop files with their validators and what `cmake --install` lays out.
 if(PLUVO_BUILD_TESTS)

@@ -1,7 +1,7 @@
 // pluvo-export: exports a wiki folder to HTML without a display, for scripts and cron jobs.
 // Its files are those of the main window's export with the same options.
+#include "app/commandline.h"
 #include "app/filesizesignal.h"
-#include "app/qttranslation.h"
 #include "editor/pagefile.h"
 #include "export/htmlexport.h"
 #include "wiki/wikimodel.h"
@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QTranslator>
 
 #include <cerrno>
 #include <cstdio>
@@ -110,19 +109,14 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("pluvo-export"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PLUVO_VERSION));
 
-    QTranslator translator;
-    loadQtTranslation(translator);
-    app.installTranslator(&translator);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    // Qt's catalogue and the French texts of the command line come before any option.
+    CommandLine commandLine(QStringLiteral(
         "Exporte un wiki Pluvo en pages HTML liées entre elles, une par page du wiki, sans "
         "affichage.\nLes fichiers sont ceux de « Exporter en HTML » de Pluvo avec les mêmes "
         "options.\n\nCode de sortie : 0 quand toutes les pages ont été exportées, 1 en cas "
         "d'échec (le message donne le chemin et la raison), 2 pour une ligne de commande "
         "incorrecte."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    QCommandLineParser &parser = commandLine.parser;
     const QCommandLineOption nameOption(QStringLiteral("name"),
                                         QStringLiteral("Nom du wiki (vide par défaut)."),
                                         QStringLiteral("NOM"));
@@ -155,14 +149,9 @@ int main(int argc, char *argv[])
         QStringLiteral("DEST_DIR"),
         QStringLiteral("Le dossier où écrire les fichiers HTML, créé s'il n'existe pas."));
 
-    if (!parser.parse(QCoreApplication::arguments())) {
-        printError(parser.errorText() + QStringLiteral(" (voir --help)"));
-        return UsageError;
-    }
-    if (parser.isSet(helpOption))
-        parser.showHelp(Success);
-    if (parser.isSet(versionOption))
-        parser.showVersion();
+    const int exitCode = commandLine.process();
+    if (exitCode >= 0)
+        return exitCode;
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() != 2) {
         printError(QStringLiteral("il faut un dossier de wiki et un dossier d'export "

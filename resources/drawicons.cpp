@@ -2,6 +2,10 @@
 //
 // Usage: QT_QPA_PLATFORM=offscreen pluvo_drawicons <output folder>
 //
+// Besides the six icons, writes the application's icon (the picture of journal.png) for the
+// desktop in <output folder>/hicolor/<size>x<size>/apps/org.halvek.Pluvo.png at the usual sizes,
+// and as <output folder>/hicolor/scalable/apps/org.halvek.Pluvo.svg when built with Qt SVG.
+//
 // Every picture is drawn in a 48 x 48 (or 96 x 84) design grid scaled to the size of the
 // image, so the shapes below read in the same units whatever the output size.
 
@@ -17,6 +21,9 @@
 #include <QRadialGradient>
 #include <QStringList>
 #include <QTextStream>
+#ifdef PLUVO_DRAW_SVG
+#include <QSvgGenerator>
+#endif
 #include <QtMath>
 
 namespace {
@@ -150,13 +157,10 @@ void drawPencil(QPainter &p, qreal length, qreal width, const QColor &body, cons
     }
 }
 
-// journal.png: an open book with a red pencil lying across it.
-QImage drawJournal()
+// journal.png, also the application's icon: an open book with a red pencil lying across it,
+// painted in the 48 x 48 design grid.
+void paintJournal(QPainter &p)
 {
-    QImage image = transparentImage(48, 48);
-    QPainter p;
-    beginPainter(p, image, 48, 48);
-
     // Soft shadow under the book.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 45));
@@ -220,10 +224,35 @@ QImage drawJournal()
     p.rotate(-48);
     drawPencil(p, 29, 4.6, QColor(220, 40, 35), QColor(150, 15, 15), false);
     p.restore();
+}
 
+QImage drawJournal(int size = 48)
+{
+    QImage image = transparentImage(size, size);
+    QPainter p;
+    beginPainter(p, image, 48, 48);
+    paintJournal(p);
     p.end();
     return image;
 }
+
+#ifdef PLUVO_DRAW_SVG
+bool writeJournalSvg(const QString &path)
+{
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(48, 48));
+    svg.setViewBox(QRectF(0, 0, 48, 48));
+    svg.setTitle(QStringLiteral("Pluvo"));
+    svg.setDescription(QStringLiteral("An open book with a red pencil"));
+    QPainter p;
+    if (!p.begin(&svg))
+        return false;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    paintJournal(p);
+    return p.end();
+}
+#endif
 
 // new.png: a blank sheet of paper with a folded corner.
 QImage drawNew()
@@ -558,5 +587,24 @@ int main(int argc, char **argv)
             status = 1;
         }
     }
+
+    const QString appIcon = QStringLiteral("org.halvek.Pluvo");
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = dir.filePath(QStringLiteral("hicolor/%1x%1/apps").arg(size));
+        const QString path = folder + QLatin1Char('/') + appIcon + QStringLiteral(".png");
+        const QImage image = drawJournal(size).convertToFormat(QImage::Format_ARGB32);
+        if (!QDir().mkpath(folder) || !image.save(path, "PNG")) {
+            err << "cannot write " << path << "\n";
+            status = 1;
+        }
+    }
+#ifdef PLUVO_DRAW_SVG
+    const QString svgFolder = dir.filePath(QStringLiteral("hicolor/scalable/apps"));
+    const QString svgPath = svgFolder + QLatin1Char('/') + appIcon + QStringLiteral(".svg");
+    if (!QDir().mkpath(svgFolder) || !writeJournalSvg(svgPath)) {
+        err << "cannot write " << svgPath << "\n";
+        status = 1;
+    }
+#endif
     return status;
 }

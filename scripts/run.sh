@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds Pluvo and starts it. On a first run, when no wiki is remembered yet, Pluvo opens the
-# example wiki of examples/carnet.
+# Builds Pluvo and starts it. On a first run, when no wiki is remembered yet, the example wiki of
+# examples/carnet is copied into the user's data folder (~/.local/share/Halvek/Pluvo/carnet) and
+# Pluvo opens that copy on its page « Accueil »; the checkout is never written to.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh

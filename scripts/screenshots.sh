@@ -56,7 +56,7 @@ export LC_ALL=C.UTF-8
 "$build/app/pluvo" &
 pluvo_pid=$!
 wid=$(xdotool search --sync --onlyvisible --name '^Pluvo - carnet$' | head -n 1)
-# Larger than the 804×467 it starts at, to show more of the page.
+# A fixed size, whatever size the first run gives the window on this display.
 xdotool windowsize --sync "$wid" 1000 620
 sleep 1
 # A click gives the tree the focus; Home selects its first row, the category "Légumes", and

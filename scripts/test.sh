@@ -1,18 +1,63 @@
 #!/bin/sh
 # Builds Pluvo with its tests and runs every test: the test suites, then each further check
-# of scripts/ci/ in the order of its name.
+# of scripts/ci/ in the order of its name. The tests are configured on whatever the folder
+# `build` held before (scripts/run.sh configures it without them), and a run that finds no
+# test fails. The last line counts what really ran: each test of ctest, and each further check.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUVO_BUILD_TESTS=ON -DPLUVO_BUILD_BENCH=ON
 cmake --build build -j"$(nproc)"
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
-steps=1
+set +e
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+passed=0
+failed=0
+
+# ctest's summary line: "100% tests passed, 0 tests failed out of 14".
+(cd build && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure \
+    -j"$(nproc)") >"$log" 2>&1
+status=$?
+cat "$log"
+summary=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$log" |
+    tail -n 1)
+# A skipped test (exit code 77: a tool missing) counts among ctest's passed ones; not here.
+skipped=$(grep -c '^[[:space:]]*[0-9]* - .* (Skipped)$' "$log")
+if [ -n "$summary" ]; then
+    set -- $summary
+    failed=$((failed + $1))
+    passed=$((passed + $2 - $1 - skipped))
+    [ "$skipped" -eq 0 ] || echo "== $skipped test(s) skipped, not counted"
+    if [ "$2" -eq 0 ]; then
+        echo "FAIL: ctest ran no test"
+        failed=$((failed + 1))
+    elif [ $status -ne 0 ] && [ "$1" -eq 0 ]; then
+        echo "FAIL: ctest exited with $status"
+        failed=$((failed + 1))
+    fi
+else
+    echo "FAIL: ctest ran no test (exit code $status)"
+    failed=$((failed + 1))
+fi
+
+steps=0
 for step in scripts/ci/*.sh; do
     [ -e "$step" ] || continue
-    echo "== $step"
-    sh "$step"
     steps=$((steps + 1))
+    echo "== $step"
+    if sh "$step"; then
+        passed=$((passed + 1))
+    else
+        echo "FAIL: $step"
+        failed=$((failed + 1))
+    fi
 done
+if [ $steps -eq 0 ]; then
+    echo "FAIL: no further check in scripts/ci/"
+    failed=$((failed + 1))
+fi
+
 echo
-echo "checks: $steps passed, 0 failed"
+echo "checks: $passed passed, $failed failed"
+[ $failed -eq 0 ]

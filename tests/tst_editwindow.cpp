@@ -1,14 +1,17 @@
 #include "app/editwindow.h"
+#include "app/windowextras.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -138,7 +141,8 @@ void TestEditWindow::firstRun()
     EditWindow window;
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo"));
-    QCOMPARE(window.size(), QSize(804, 467));
+    QCOMPARE(window.size(),
+             comfortableWindowSize(QGuiApplication::primaryScreen()->availableGeometry()));
     QCOMPARE(tabs(window)->count(), 0);
     QCOMPARE(tabs(window)->currentIndex(), -1);
     QVERIFY(!tree(window)->isEnabled());

@@ -115,6 +115,8 @@ private slots:
     void sameFilesAsTheWindow();
     void exitCodes_data();
     void exitCodes();
+    void helpAndVersionInFrench_data();
+    void helpAndVersionInFrench();
     void unreadablePage();
     void fullDisk();
     void progressOnATerminal();
@@ -255,11 +257,20 @@ void TestPluvoExport::exitCodes_data()
     QTest::newRow("three arguments")
         << "" << QStringList{"WIKI", "ROOT/a", "ROOT/b"} << 2 << "(voir --help)"
         << "";
-    QTest::newRow("unknown option")
-        << "" << QStringList{"--nom", "x", "WIKI", "ROOT/html"} << 2 << "nom"
+    QTest::newRow("unknown option") << "" << QStringList{"--nom", "x", "WIKI", "ROOT/html"} << 2
+                                    << "pluvo-export : option inconnue « nom » (voir --help).\n"
+                                    << "";
+    QTest::newRow("unknown short options")
+        << "" << QStringList{"-xy", "WIKI", "ROOT/html"} << 2
+        << "pluvo-export : options inconnues : x, y (voir --help).\n"
         << "";
     QTest::newRow("option without its value")
-        << "" << QStringList{"WIKI", "ROOT/html", "--name"} << 2 << "name"
+        << "" << QStringList{"WIKI", "ROOT/html", "--name"} << 2
+        << "pluvo-export : valeur manquante après « --name » (voir --help).\n"
+        << "";
+    QTest::newRow("value given to an option that takes none")
+        << "" << QStringList{"--force=oui", "WIKI", "ROOT/html"} << 2
+        << "pluvo-export : valeur inattendue après « --force » (voir --help).\n"
         << "";
 }
 
@@ -305,6 +316,46 @@ void TestPluvoExport::exitCodes()
         QCOMPARE(entries(expand(exportedInto)), htmlNames(pages));
     if (exitCode != 0)
         QVERIFY(!QFileInfo::exists(root.path() + "/html"));
+}
+
+void TestPluvoExport::helpAndVersionInFrench_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected"); // the beginning of standard output
+
+    const QString help = QStringLiteral("Utilisation : pluvo-export [options] WIKI_DIR DEST_DIR\n"
+                                        "\n"
+                                        "Exporte un wiki Pluvo en pages HTML liées entre elles");
+    const QString version = QStringLiteral("pluvo-export " PLUVO_VERSION "\n");
+    QTest::newRow("--help") << QStringList{"--help"} << help;
+    QTest::newRow("-h") << QStringList{"-h"} << help;
+    QTest::newRow("--help among other arguments")
+        << QStringList{"--name", "x", "--help", "WIKI"} << help;
+    QTest::newRow("--version") << QStringList{"--version"} << version;
+    QTest::newRow("-v") << QStringList{"-v"} << version;
+}
+
+void TestPluvoExport::helpAndVersionInFrench()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+
+    const Run run = runExporter(arguments);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    QVERIFY2(run.out.startsWith(expected), qPrintable(run.out));
+    if (!expected.startsWith("Utilisation"))
+        return;
+    for (const QString &line :
+         {"\nOptions :\n", "\n  -h, --help           Affiche cette aide.\n",
+          "\n  -v, --version        Affiche la version.\n",
+          "\n  --name <NOM>         Nom du wiki (vide par défaut).\n", "\nArguments :\n",
+          "\n  WIKI_DIR             Le dossier du wiki à exporter.\n"})
+        QVERIFY2(run.out.contains(line), qPrintable(line));
+    // Nothing left of Qt's own English texts, nor the path the program was run from.
+    for (const QString &english : {"Usage", "Displays", "help-all", "Arguments:", "Options:"})
+        QVERIFY2(!run.out.contains(english), qPrintable(english));
+    QVERIFY(!run.out.contains(QFileInfo(exporter).absolutePath()));
 }
 
 void TestPluvoExport::unreadablePage()

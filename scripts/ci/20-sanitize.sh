@@ -20,4 +20,4 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:print_stack
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 cd "$build"
-ctest --output-on-failure -j"$(nproc)"
+ctest --no-tests=error --output-on-failure -j"$(nproc)"

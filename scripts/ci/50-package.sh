@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds the Debian package from the folder `build` (which scripts/test.sh has just built) and
-# inspects it; in CI, as root, installs it with apt-get and runs the installed exporter.
+# inspects it: its fields and files, its manual pages rendered by man, and lintian, which must
+# report no error and no warning; in CI, as root, installs it with apt-get and runs the installed
+# exporter.
 # PLUVO_BUILD_DIR names another build folder.
 set -eu
 cd "$(dirname "$0")/../.."
@@ -37,9 +39,35 @@ echo "$contents"
 for f in usr/bin/pluvo usr/bin/pluvo-export \
          usr/share/applications/org.halvek.Pluvo.desktop \
          usr/share/metainfo/org.halvek.Pluvo.metainfo.xml \
-         usr/share/icons/hicolor/48x48/apps/org.halvek.Pluvo.png; do
+         usr/share/icons/hicolor/scalable/apps/org.halvek.Pluvo.svg \
+         usr/share/doc/pluvo/copyright usr/share/doc/pluvo/changelog.gz; do
     echo "$contents" | grep -qx "\./$f" || fail "$f is not in the package"
 done
+for size in 16 22 24 32 48 64 128 256; do
+    f=usr/share/icons/hicolor/${size}x${size}/apps/org.halvek.Pluvo.png
+    echo "$contents" | grep -qx "\./$f" || fail "$f is not in the package"
+done
+
+# Every program has its manual page, which man renders without a warning.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work/root"
+for program in "$work"/root/usr/bin/*; do
+    name=$(basename "$program")
+    page=$work/root/usr/share/man/man1/$name.1.gz
+    [ -s "$page" ] || fail "no manual page for $name"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$work/page.txt" 2>"$work/warnings" ||
+        fail "man cannot render the page of $name: $(cat "$work/warnings")"
+    [ ! -s "$work/warnings" ] || fail "man warns about the page of $name: $(cat "$work/warnings")"
+    grep -q "^NAME" "$work/page.txt" && grep -q "$name" "$work/page.txt" ||
+        fail "the page of $name renders as: $(cat "$work/page.txt")"
+    ! grep -q 'Ã\|??' "$work/page.txt" || fail "the page of $name has garbled accents"
+    echo "== man -l $name.1.gz: $(sed -n '4p' "$work/page.txt" | sed 's/^ *//')"
+done
+
+# lintian: no error and no warning; the information tags are shown too.
+echo "== lintian $deb"
+lintian --display-info --fail-on error,warning "$deb" || fail "lintian reports errors or warnings"
 if echo "$contents" | grep -Eq 'pluvo-first-run|/tst_|/bench_'; then
     fail "the package holds a helper, a test or a benchmark"
 fi

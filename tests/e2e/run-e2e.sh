@@ -1,13 +1,18 @@
 #!/bin/sh
 # End-to-end test on a real display: starts the real pluvo binary under Xvfb, with a small
 # window manager (so that closing the window goes through WM_DELETE_WINDOW, as a user's click
-# on the close button does), on a copy of examples/carnet and a prepared settings store. It
-# drives Pluvo with real key presses, then checks the files and the settings it leaves:
+# on the close button does), on the copy of examples/carnet that pluvo-first-run makes in the
+# user's data folder, as scripts/run.sh does. It drives Pluvo with real key presses, then checks
+# the files and the settings it leaves:
 #   Alt+A, Return   hides the tips panel (Affichage > Astuces)
 #   Ctrl+D          edits the open page « Tomates », typed text goes into it
 #   Ctrl+D          saves it and shows it rendered
-#   Ctrl+G          writes the page « index » over the generated one, and opens it
-#   closing         the window manager closes the window; Pluvo exits with code 0
+#   Ctrl+G          writes the page « index » and opens it
+#   Ctrl+W          closes the current tab, the index
+#   Home, Return    in the page tree, opens the page of the first row, the category « Légumes »
+#   Ctrl+Q          closes the window; Pluvo exits with code 0
+# then starts Pluvo again, which reopens the same pages, and closes it through the window
+# manager. The example folder of the checkout is left as it was.
 # Usage: sh tests/e2e/run-e2e.sh   (uses build/app/pluvo, or $PLUVO_BUILD_DIR/app/pluvo)
 # Needs xvfb, xdotool, matchbox-window-manager, wmctrl and x11-utils (scripts/setup.sh).
 # Every wait is bounded; everything the script starts is stopped when it ends.
@@ -75,22 +80,28 @@ wm_pid=$!
 wait_for 20 wmctrl -m || fail "the window manager did not start: $(cat "$work/wm.log")"
 
 # --- The wiki and the settings store -------------------------------------------------------
-cp -r examples/carnet "$work/carnet"
 cp -r examples/carnet "$work/original"
-# The shipped index as generated before it listed itself: Ctrl+G replaces it without a question.
-sed -i '/^\[\[index\]\]$/d' "$work/carnet/index"
+cp -r examples/carnet "$work/checkout"
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME="$work/data"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export LC_ALL=C.UTF-8
 export QT_QPA_PLATFORM=xcb
 conf=$XDG_CONFIG_HOME/Halvek/Pluvo.conf
-"$first_run" "$work/carnet" || fail "pluvo-first-run failed"
-grep -qxF "lastWikiLocation=$work/carnet" "$conf" || fail "pluvo-first-run wrote: $(cat "$conf")"
+carnet=$XDG_DATA_HOME/Halvek/Pluvo/carnet
+"$first_run" "$root/examples/carnet" || fail "pluvo-first-run failed"
+diff -r examples/carnet "$carnet" >&2 || fail "$carnet is not a copy of the example"
+grep -qxF "lastWikiLocation=$carnet" "$conf" || fail "pluvo-first-run wrote: $(cat "$conf")"
+grep -qxF "lastOpenedPages=Accueil" "$conf" || fail "pluvo-first-run does not open Accueil"
+# A second call changes nothing.
+cp "$conf" "$work/conf.first"
+"$first_run" "$root/examples/carnet" || fail "pluvo-first-run failed the second time"
+cmp -s "$conf" "$work/conf.first" || fail "pluvo-first-run changed the settings of a second run"
 # Two pages reopened; « Tomates », opened last, is the current tab.
-echo 'lastOpenedPages=Accueil, Tomates' >>"$conf"
+sed -i 's/^lastOpenedPages=Accueil$/lastOpenedPages=Accueil, Tomates/' "$conf"
 
 # --- Pluvo, driven by key presses ------------------------------------------------------------
 "$pluvo" >"$work/pluvo.log" 2>&1 &
@@ -117,7 +128,7 @@ sleep 0.5
 xdotool key Return
 sleep 0.5
 
-tomates=$work/carnet/Tomates
+tomates=$carnet/Tomates
 typed="Arrosé le 12 juin par xdotool"
 xdotool key --clearmodifiers ctrl+d
 sleep 1
@@ -127,25 +138,58 @@ xdotool key --clearmodifiers ctrl+d
 wait_for 10 grep -qF "$typed" "$tomates" ||
     fail "the text typed after Ctrl+D did not reach the page file after Ctrl+D again"
 
+# An index the example may already hold goes first, so that the wait below sees the new one.
+rm -f "$carnet/index"
 xdotool key --clearmodifiers ctrl+g
-wait_for 10 grep -qxF '[[index]]' "$work/carnet/index" || fail "Ctrl+G wrote no page index"
+wait_for 10 test -s "$carnet/index" || fail "Ctrl+G wrote no page index"
 sleep 1
 
-# The close button: the window manager asks the window to close (WM_DELETE_WINDOW).
+# Ctrl+W closes the current tab, the index just opened.
+xdotool key --clearmodifiers ctrl+w
+sleep 0.5
+# A click gives the page tree the focus; Home selects its first row, the category « Légumes »,
+# and Return opens its page, as a double click does.
+xdotool mousemove --window "$wid" 60 45 click 1
+sleep 0.5
+xdotool key Home Return
+sleep 0.5
+
+# Waits for Pluvo to exit after its window was closed; fails unless its exit code is 0.
+wait_exit() {
+    exited=
+    for _ in $(seq 1 100); do
+        if ! kill -0 "$pluvo_pid" 2>/dev/null; then
+            exited=yes
+            break
+        fi
+        sleep 0.2
+    done
+    [ -n "$exited" ] ||
+        fail "Pluvo is still running 20 s after its window was closed (a question left open?)"
+    status=0
+    wait "$pluvo_pid" || status=$?
+    pluvo_pid=
+    [ "$status" -eq 0 ] || fail "Pluvo exited with code $status"
+}
+
+# Ctrl+Q closes the window.
+xdotool key --clearmodifiers ctrl+q
+wait_exit
+cat "$conf"
+grep -qxF 'lastOpenedPages=Accueil, Tomates, category_L\xe9gumes' "$conf" ||
+    grep -qxF 'lastOpenedPages=Accueil, Tomates, category_Légumes' "$conf" ||
+    fail "lastOpenedPages is not « Accueil, Tomates, category_Légumes » after Ctrl+W and Return"
+grep -q '^windowGeometry=' "$conf" || fail "the window's geometry was not remembered"
+
+# --- A second run reopens the same pages; the close button ends it -----------------------------
+"$pluvo" >>"$work/pluvo.log" 2>&1 &
+pluvo_pid=$!
+wait_for 30 has_window || fail "no window « Pluvo - carnet » within 30 s on the second run"
+wid=$(window_id)
+sleep 1
+# The window manager asks the window to close (WM_DELETE_WINDOW).
 wmctrl -i -c "$wid" || fail "the window manager could not close the window"
-exited=
-for _ in $(seq 1 100); do
-    if ! kill -0 "$pluvo_pid" 2>/dev/null; then
-        exited=yes
-        break
-    fi
-    sleep 0.2
-done
-[ -n "$exited" ] || fail "Pluvo is still running 20 s after its window was closed (a question left open?)"
-status=0
-wait "$pluvo_pid" || status=$?
-pluvo_pid=
-[ "$status" -eq 0 ] || fail "Pluvo exited with code $status"
+wait_exit
 
 # --- What it left behind -------------------------------------------------------------------
 # The edited page: the typed text, then the page as it was.
@@ -157,7 +201,7 @@ original=$(cat "$work/original/Tomates")
 }
 
 # The index: its three headings and a link to every page, every category.
-index=$work/carnet/index
+index=$carnet/index
 for heading in '<h3>Categories</h3>' '<h3>Uncategorized pages</h3>' '<h3>All pages</h3>'; do
     grep -qxF "$heading" "$index" || fail "index lacks the heading $heading"
 done
@@ -171,13 +215,16 @@ done
 rm "$work/original/Tomates"
 cp "$tomates" "$work/original/Tomates"
 cp "$index" "$work/original/index"
-diff -r "$work/original" "$work/carnet" >&2 || fail "the wiki folder holds other changes"
+diff -r "$work/original" "$carnet" >&2 || fail "the wiki folder holds other changes"
+# The checkout's example is as it was.
+diff -r "$work/checkout" examples/carnet >&2 || fail "the example folder of the checkout changed"
 
 # The settings: the wiki, the pages open at exit in the order they were opened, the panels.
 cat "$conf"
-grep -qxF "lastWikiLocation=$work/carnet" "$conf" || fail "lastWikiLocation is not the wiki"
-grep -qxF 'lastOpenedPages=Accueil, Tomates, index' "$conf" ||
-    fail "lastOpenedPages is not « Accueil, Tomates, index »"
+grep -qxF "lastWikiLocation=$carnet" "$conf" || fail "lastWikiLocation is not the wiki"
+grep -qxF 'lastOpenedPages=Accueil, Tomates, category_L\xe9gumes' "$conf" ||
+    grep -qxF 'lastOpenedPages=Accueil, Tomates, category_Légumes' "$conf" ||
+    fail "lastOpenedPages is not « Accueil, Tomates, category_Légumes » after the second run"
 grep -qxF 'showTips=false' "$conf" || fail "the hidden tips panel was not remembered"
 grep -qxF 'showPagesList=true' "$conf" || fail "the page list panel was not remembered shown"
 echo "== end-to-end: passed"
