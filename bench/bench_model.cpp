@@ -70,11 +70,12 @@ static QByteArray readBytes(const QString &path)
 }
 
 // What the main window does after an editor saved a page: the model follows, then the tree.
-static void pageSaved(WikiModel &model, QTreeWidget *tree, const QString &dir,
-                      const QString &title)
+static void pageSaved(WikiModel &model, QTreeWidget *tree, const QString &dir, const QString &title)
 {
-    refreshAfterSave(model, dir, title);
-    fillPageTree(tree, model.categories, model.uncategorizedPages);
+    const WikiChange change = refreshAfterSave(model, dir, title);
+    updatePageTree(tree, model.categories, model.uncategorizedPages, change);
+    // The view lays out again before the next frame.
+    QCoreApplication::processEvents();
 }
 
 // The opening as the main window does it: the model, then the tree.
@@ -208,16 +209,17 @@ int main(int argc, char *argv[])
     // Category pages alternately gaining and losing ten links to uncategorized pages.
     QList<QPair<QString, QByteArray>> originals;
     for (int r = 0; r < rounds; ++r) {
-        const QString title = QStringLiteral("category_Thème %1").arg((r * 37) % options.categories);
+        const QString title =
+            QStringLiteral("category_Thème %1").arg((r * 37) % options.categories);
         const QString path = dir + QLatin1Char('/') + title;
         const QByteArray original = readBytes(path);
         originals.append({path, original});
         QString text = QString::fromUtf8(original);
         for (int l = 0; l < 10 && !model.uncategorizedPages.isEmpty(); ++l)
-            text += QStringLiteral("[[") +
-                    model.uncategorizedPages.at((r * 1000 + l * 97) %
-                                                model.uncategorizedPages.size()) +
-                    QStringLiteral("]]\n");
+            text +=
+                QStringLiteral("[[") +
+                model.uncategorizedPages.at((r * 1000 + l * 97) % model.uncategorizedPages.size()) +
+                QStringLiteral("]]\n");
         writeUtf8(path, text);
         const double gain = elapsedMs([&] { pageSaved(model, &tree, dir, title); });
         QFile::remove(path);
@@ -244,13 +246,13 @@ int main(int argc, char *argv[])
     int indexSize = 0;
     for (int r = 0; r < rounds; ++r) {
         indexMs.push_back(elapsedMs([&] {
-            indexSize = indexPageText(model.categories.keys(), model.uncategorizedPages,
-                                      model.pageFiles)
-                            .size();
+            indexSize =
+                indexPageText(model.categories.keys(), model.uncategorizedPages, model.pageFiles)
+                    .size();
         }));
     }
-    std::printf("index page text: %.1f ms (median of %d, %d characters)\n", median(indexMs),
-                rounds, indexSize);
+    std::printf("index page text: %.1f ms (median of %d, %d characters)\n", median(indexMs), rounds,
+                indexSize);
 
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-open"), dir});

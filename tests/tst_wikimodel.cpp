@@ -243,7 +243,8 @@ void TestWikiModel::saveOrdinaryPage()
     WikiModel model = loadWikiModel(dir.path());
     refreshAfterSave(model, dir.path(), "q");
     QCOMPARE(model.pageFiles, (QStringList{"category_A", "p", "q"}));
-    QCOMPARE(model.pageCategories, (Map{{"category_A", {"A"}}, {"p", {"A"}}, {"q", {}}}));
+    QCOMPARE(pageCategoriesWithEntries(model),
+             (Map{{"category_A", {"A"}}, {"p", {"A"}}, {"q", {}}}));
     QCOMPARE(model.uncategorizedPages, QStringList{"q"});
 }
 
@@ -356,7 +357,8 @@ void TestWikiModel::sameAsLiteralSteps()
         for (int save = 0; save < 8; ++save) {
             QCOMPARE(model.pageFiles, literal.pageFiles);
             QCOMPARE(model.categories, literal.categories);
-            QCOMPARE(model.pageCategories, literal.pageCategories);
+            // The empty entries of the pages that no category lists are implied, not stored.
+            QCOMPARE(pageCategoriesWithEntries(model), literal.pageCategories);
             QCOMPARE(model.uncategorizedPages, literal.uncategorizedPages);
             const QString title = pool[rng.bounded(pool.size())];
             makeWiki(dir.path(), {{title, randomText()}});

@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 static const QString categoryPrefix = QStringLiteral("category_");
 
@@ -60,7 +61,70 @@ bool isCategoryTitle(const QString &title)
     return title.startsWith(categoryPrefix, Qt::CaseSensitive);
 }
 
+bool titleLessThan(const QString &a, const QString &b)
+{
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+// The values that QString::compare with Qt::CaseInsensitive compares, one per code unit: the
+// case-folded unit, or for the low half of a surrogate pair the folded code point.
+static void appendFoldedKey(const QString &s, std::vector<char32_t> &out)
+{
+    const ushort *u = s.utf16();
+    const int n = s.size();
+    for (int i = 0; i < n; ++i) {
+        const uint c = u[i];
+        if (c < 0x80)
+            out.push_back(c - 'A' < 26u ? c + ('a' - 'A') : c);
+        else if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(u[i - 1]))
+            out.push_back(QChar::toCaseFolded(QChar::surrogateToUcs4(u[i - 1], c)));
+        else
+            out.push_back(QChar::toCaseFolded(c));
+    }
+}
+
 void sortTitles(QStringList &titles)
 {
-    titles.sort(Qt::CaseInsensitive);
+    const int n = titles.size();
+    if (n < 64) {
+        std::sort(titles.begin(), titles.end(), titleLessThan);
+        return;
+    }
+    // Folds every title once instead of at every comparison.
+    struct Key
+    {
+        quint64 head; // the first two values, for the common quick decision
+        quint32 offset;
+        quint32 length;
+        int index;
+    };
+    std::vector<char32_t> folded;
+    std::vector<Key> keys(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const size_t offset = folded.size();
+        appendFoldedKey(titles.at(i), folded);
+        const quint32 length = quint32(folded.size() - offset);
+        const quint64 first = length > 0 ? folded[offset] : 0;
+        const quint64 second = length > 1 ? folded[offset + 1] : 0;
+        keys[size_t(i)] = Key{(first << 32) | second, quint32(offset), length, i};
+    }
+    const char32_t *base = folded.data();
+    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const char32_t *pa = base + a.offset;
+        const char32_t *pb = base + b.offset;
+        const auto mismatch = std::mismatch(pa, pa + a.length, pb, pb + b.length);
+        if (mismatch.first != pa + a.length && mismatch.second != pb + b.length)
+            return *mismatch.first < *mismatch.second;
+        if (a.length != b.length)
+            return a.length < b.length;
+        return titles.at(a.index) < titles.at(b.index);
+    });
+    QStringList sorted;
+    sorted.reserve(n);
+    for (const Key &key : keys)
+        sorted.append(titles.at(key.index));
+    titles = sorted;
 }
