@@ -148,14 +148,24 @@ int main(int argc, char *argv[])
         runFloor();
         model = loadWikiModel(dir);
     }
-    std::vector<double> modelMs, modelFloorMs, treeMs, treeFloorMs, modelRatios, treeRatios;
+    std::vector<double> modelMs, modelFloorMs, treeMs, treeFloorMs, modelRatios, treeRatios,
+        layoutMs;
     for (int r = 0; r < rounds; ++r) {
+        model = WikiModel();
         modelMs.push_back(elapsedMs([&] { model = loadWikiModel(dir); }));
         modelFloorMs.push_back(runFloor());
         modelRatios.push_back(modelMs.back() / modelFloorMs.back());
 
         auto tree = std::make_unique<QTreeWidget>();
-        treeMs.push_back(elapsedMs([&] { openInto(model, tree.get(), dir); }));
+        tree->resize(300, 800);
+        tree->show();
+        QCoreApplication::processEvents();
+        model = WikiModel();
+        treeMs.push_back(elapsedMs([&] {
+            openInto(model, tree.get(), dir);
+            // The view lays the items out before the first frame.
+            layoutMs.push_back(elapsedMs([&] { QCoreApplication::processEvents(); }));
+        }));
         tree.reset();
         treeFloorMs.push_back(runFloor());
         treeRatios.push_back(treeMs.back() / treeFloorMs.back());
@@ -170,6 +180,7 @@ int main(int argc, char *argv[])
     std::printf("  model + tree  %8.1f ms | %8.1f ms   ratio %.2f (median of pair ratios %.2f)\n",
                 median(treeMs), median(treeFloorMs), median(treeMs) / median(treeFloorMs),
                 median(treeRatios));
+    std::printf("  of which the first layout of the shown tree %.1f ms\n", median(layoutMs));
 
     // Saves, each followed by the tree's update, in a shown tree with an unfolded category.
     QTreeWidget tree;

@@ -94,7 +94,7 @@ void sortTitles(QStringList &titles)
     // Folds every title once instead of at every comparison.
     struct Key
     {
-        quint64 head; // the first two values, for the common quick decision
+        quint64 head; // the first three values, for a quick decision in most comparisons
         quint32 offset;
         quint32 length;
         int index;
@@ -105,9 +105,11 @@ void sortTitles(QStringList &titles)
         const size_t offset = folded.size();
         appendFoldedKey(titles.at(i), folded);
         const quint32 length = quint32(folded.size() - offset);
-        const quint64 first = length > 0 ? folded[offset] : 0;
-        const quint64 second = length > 1 ? folded[offset + 1] : 0;
-        keys[size_t(i)] = Key{(first << 32) | second, quint32(offset), length, i};
+        // Values are at most 0x10FFFF: 21 bits each. A missing value counts as 0.
+        quint64 head = 0;
+        for (quint32 k = 0; k < 3; ++k)
+            head = (head << 21) | (k < length ? quint64(folded[offset + k]) : 0);
+        keys[size_t(i)] = Key{head, quint32(offset), length, i};
     }
     const char32_t *base = folded.data();
     std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {

@@ -13,22 +13,43 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
+class PageItem : public QTreeWidgetItem
+{
+public:
+    explicit PageItem(const QString &title) : title(title) {}
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            return title;
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant &value) override
+    {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            title = value.toString();
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    QString title;
+};
+
 QList<QTreeWidgetItem *> pageTreeItems(const QMap<QString, QStringList> &categories,
                                        const QStringList &uncategorizedPages)
 {
     QList<QTreeWidgetItem *> items;
     items.reserve(categories.size() + uncategorizedPages.size());
     for (auto it = categories.cbegin(); it != categories.cend(); ++it) {
-        auto *category = new QTreeWidgetItem(QStringList(it.key()));
+        auto *category = new PageItem(it.key());
         QList<QTreeWidgetItem *> children;
         children.reserve(it->size());
         for (const QString &title : *it)
-            children.append(new QTreeWidgetItem(QStringList(title)));
+            children.append(new PageItem(title));
         category->addChildren(children);
         items.append(category);
     }
     for (const QString &title : uncategorizedPages)
-        items.append(new QTreeWidgetItem(QStringList(title)));
+        items.append(new PageItem(title));
     return items;
 }
 

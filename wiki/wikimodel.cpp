@@ -15,8 +15,8 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
+#include <future>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -110,54 +110,61 @@ WikiModel loadWikiModel(const QString &wikiDir)
     // The order of pageFiles, in which the category pages count.
     sortTitles(categoryTitles);
 
-    // A helper thread reads the category pages while this one sorts the titles, then helps it.
-    const int categoryCount = categoryTitles.size();
-    std::vector<QStringList> lists(static_cast<size_t>(categoryCount));
-    std::atomic<int> next{0};
-    auto readSome = [&] {
-        for (int i = next++; i < categoryCount; i = next++)
-            lists[size_t(i)] = categoryList(wikiDir, categoryTitles.at(i));
+    // The categories do not depend on the order of the other pages: a helper thread reads the
+    // category pages and builds both maps while this thread sorts the titles.
+    QHash<QString, QStringList> listedIn;
+    std::promise<void> listed;
+    std::future<void> listedReady = listed.get_future();
+    auto buildCategories = [&] {
+        std::vector<QStringList> lists;
+        lists.reserve(size_t(categoryTitles.size()));
+        int entryCount = 0;
+        for (const QString &title : qAsConst(categoryTitles)) {
+            lists.push_back(categoryList(wikiDir, title));
+            entryCount += lists.back().size();
+        }
+        listedIn.reserve(entryCount);
+        for (int c = 0; c < categoryTitles.size(); ++c) {
+            const QString name = categoryNameOf(categoryTitles.at(c));
+            const QStringList &list = lists[size_t(c)];
+            model.categories.insert(name, list);
+            for (const QString &entry : list)
+                listedIn[entry].append(name);
+        }
+        listed.set_value();
+        // Inserted in key order at the end, each insertion is quick.
+        std::vector<QHash<QString, QStringList>::const_iterator> entries;
+        entries.reserve(size_t(listedIn.size()));
+        for (auto it = listedIn.cbegin(); it != listedIn.cend(); ++it)
+            entries.push_back(it);
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto &a, const auto &b) { return a.key() < b.key(); });
+        for (const auto &it : entries)
+            model.pageCategories.insert(model.pageCategories.cend(), it.key(), it.value());
     };
     std::thread helper;
-    if (categoryCount > 0) {
+    if (!categoryTitles.isEmpty()) {
         QTextCodec::codecForLocale(); // set up once, before two threads ask for it
         try {
-            helper = std::thread(readSome);
+            helper = std::thread(buildCategories);
         } catch (const std::system_error &) {
-            // Then this thread reads them all.
+            buildCategories();
         }
+    } else {
+        listed.set_value();
     }
     sortTitles(files);
-    readSome();
-    if (helper.joinable())
-        helper.join();
     model.pageFiles = std::move(files);
 
-    QHash<QString, QStringList> listedIn;
-    listedIn.reserve(categoryTitles.size() * 8);
-    for (int c = 0; c < categoryTitles.size(); ++c) {
-        const QString name = categoryNameOf(categoryTitles.at(c));
-        const QStringList &list = lists[size_t(c)];
-        model.categories.insert(name, list);
-        for (const QString &entry : list)
-            listedIn[entry].append(name);
-    }
-    // Inserted in key order at the end, each insertion is quick.
-    std::vector<QHash<QString, QStringList>::const_iterator> entries;
-    entries.reserve(size_t(listedIn.size()));
-    for (auto it = listedIn.cbegin(); it != listedIn.cend(); ++it)
-        entries.push_back(it);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto &a, const auto &b) { return a.key() < b.key(); });
-    for (const auto &it : entries)
-        model.pageCategories.insert(model.pageCategories.cend(), it.key(), it.value());
-
+    listedReady.wait();
     // pageFiles holds no duplicates, so removing every listed title keeps the others in order.
     model.uncategorizedPages.reserve(model.pageFiles.size());
     for (const QString &title : qAsConst(model.pageFiles)) {
         if (!listedIn.contains(title))
             model.uncategorizedPages.append(title);
     }
+    if (helper.joinable())
+        helper.join();
     return model;
 }
 
