@@ -62,7 +62,7 @@ void fillPageTree(QTreeWidget *tree, const QMap<QString, QStringList> &categorie
 
 static QTreeWidgetItem *titleItem(const QString &title)
 {
-    return new QTreeWidgetItem(QStringList(title));
+    return new PageItem(title);
 }
 
 // Makes the children of a category item the entries of its list. Both are sorted after the
@@ -120,7 +120,7 @@ void updatePageTree(QTreeWidget *tree, const QMap<QString, QStringList> &categor
             const int index = int(std::distance(categories.cbegin(), found));
             QTreeWidgetItem *item = nullptr;
             if (change.newCategory) {
-                item = new QTreeWidgetItem(QStringList(change.category));
+                item = titleItem(change.category);
                 tree->insertTopLevelItem(index, item);
             } else {
                 item = tree->topLevelItem(index);
