@@ -1,7 +1,5 @@
 #include "wiki/links.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <vector>
 
@@ -30,18 +28,9 @@ QStringList extractLinks(const QString &text)
     }
 
     if (links.size() > 1) {
-        QSet<QString> seen;
-        seen.reserve(links.size());
-        QStringList unique;
-        unique.reserve(links.size());
-        for (const QString &link : qAsConst(links)) {
-            if (!seen.contains(link)) {
-                seen.insert(link);
-                unique.append(link);
-            }
-        }
-        links = unique;
+        // The order is total, so equal links end up side by side and one of each is kept.
         sortTitles(links);
+        links.erase(std::unique(links.begin(), links.end()), links.end());
     }
     return links;
 }
