@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 static double elapsedMs(const std::function<void()> &work)
@@ -181,6 +182,17 @@ int main(int argc, char *argv[])
                 median(treeMs), median(treeFloorMs), median(treeMs) / median(treeFloorMs),
                 median(treeRatios));
     std::printf("  of which the first layout of the shown tree %.1f ms\n", median(layoutMs));
+    {
+        QStringList shuffled = model.pageFiles;
+        std::mt19937 rng(5);
+        std::vector<double> sortMs;
+        for (int r = 0; r < rounds; ++r) {
+            std::shuffle(shuffled.begin(), shuffled.end(), rng);
+            sortMs.push_back(elapsedMs([&] { sortTitles(shuffled); }));
+        }
+        std::printf("  sorting the %d titles ignoring case: %.1f ms\n", shuffled.size(),
+                    median(sortMs));
+    }
 
     // Saves, each followed by the tree's update, in a shown tree with an unfolded category.
     QTreeWidget tree;

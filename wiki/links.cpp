@@ -83,27 +83,42 @@ void sortTitles(QStringList &titles)
     // Folds every title once instead of at every comparison.
     struct Key
     {
-        quint64 head; // the first three values, for a quick decision in most comparisons
+        // The first twelve values, four to a word, when none is above 0xFFFF (a missing value
+        // counts as 0): most comparisons are decided there.
+        quint64 head[3];
         quint32 offset;
         quint32 length;
         int index;
+        bool wide;
     };
     std::vector<char32_t> folded;
     std::vector<Key> keys(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const size_t offset = folded.size();
         appendFoldedKey(titles.at(i), folded);
-        const quint32 length = quint32(folded.size() - offset);
-        // Values are at most 0x10FFFF: 21 bits each. A missing value counts as 0.
-        quint64 head = 0;
-        for (quint32 k = 0; k < 3; ++k)
-            head = (head << 21) | (k < length ? quint64(folded[offset + k]) : 0);
-        keys[size_t(i)] = Key{head, quint32(offset), length, i};
+        Key &key = keys[size_t(i)];
+        key.offset = quint32(offset);
+        key.length = quint32(folded.size() - offset);
+        key.index = i;
+        key.wide = false;
+        for (quint32 w = 0; w < 3; ++w) {
+            quint64 word = 0;
+            for (quint32 k = w * 4; k < w * 4 + 4; ++k) {
+                const char32_t value = k < key.length ? folded[offset + k] : 0;
+                key.wide = key.wide || value > 0xFFFF;
+                word = (word << 16) | (value & 0xFFFF);
+            }
+            key.head[w] = word;
+        }
     }
     const char32_t *base = folded.data();
     std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
-        if (a.head != b.head)
-            return a.head < b.head;
+        if (!a.wide && !b.wide) {
+            for (int w = 0; w < 3; ++w) {
+                if (a.head[w] != b.head[w])
+                    return a.head[w] < b.head[w];
+            }
+        }
         const char32_t *pa = base + a.offset;
         const char32_t *pb = base + b.offset;
         const auto mismatch = std::mismatch(pa, pa + a.length, pb, pb + b.length);
