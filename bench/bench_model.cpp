@@ -71,12 +71,14 @@ static QByteArray readBytes(const QString &path)
 }
 
 // What the main window does after an editor saved a page: the model follows, then the tree.
+static double lastLayoutMs = 0;
+
 static void pageSaved(WikiModel &model, QTreeWidget *tree, const QString &dir, const QString &title)
 {
     const WikiChange change = refreshAfterSave(model, dir, title);
     updatePageTree(tree, model.categories, model.uncategorizedPages, change);
     // The view lays out again before the next frame.
-    QCoreApplication::processEvents();
+    lastLayoutMs = elapsedMs([] { QCoreApplication::processEvents(); });
 }
 
 // The opening as the main window does it: the model, then the tree.
@@ -217,7 +219,7 @@ int main(int argc, char *argv[])
 
     reopen();
     pageSaved(model, &tree, dir, generatedTitle(1));
-    std::vector<double> ordinaryMs, newMs, categoryMs;
+    std::vector<double> ordinaryMs, newMs, categoryMs, newLayoutMs, categoryLayoutMs;
     for (int r = 0; r < rounds; ++r) {
         const QString title = generatedTitle((r * 7919) % options.pages);
         ordinaryMs.push_back(elapsedMs([&] { pageSaved(model, &tree, dir, title); }));
@@ -228,6 +230,7 @@ int main(int argc, char *argv[])
         writeUtf8(dir + QLatin1Char('/') + title, QStringLiteral("texte"));
         created << title;
         newMs.push_back(elapsedMs([&] { pageSaved(model, &tree, dir, title); }));
+        newLayoutMs.push_back(lastLayoutMs);
     }
     // Category pages alternately gaining and losing ten links to uncategorized pages.
     QList<QPair<QString, QByteArray>> originals;
@@ -245,12 +248,14 @@ int main(int argc, char *argv[])
                 QStringLiteral("]]\n");
         writeUtf8(path, text);
         const double gain = elapsedMs([&] { pageSaved(model, &tree, dir, title); });
+        categoryLayoutMs.push_back(lastLayoutMs);
         QFile::remove(path);
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(original);
         file.close();
         const double lose = elapsedMs([&] { pageSaved(model, &tree, dir, title); });
+        categoryLayoutMs.push_back(lastLayoutMs);
         categoryMs.push_back(gain);
         categoryMs.push_back(lose);
     }
@@ -261,9 +266,10 @@ int main(int argc, char *argv[])
     std::printf("  first save after opening   %7.2f ms (%zu openings)\n", median(firstMs),
                 firstMs.size());
     std::printf("  ordinary page              %7.2f ms (%d saves)\n", median(ordinaryMs), rounds);
-    std::printf("  new page                   %7.2f ms (%d saves)\n", median(newMs), rounds);
-    std::printf("  category gaining/losing 10 %7.2f ms (%zu saves)\n", median(categoryMs),
-                categoryMs.size());
+    std::printf("  new page                   %7.2f ms (%d saves; the view's layout %.2f ms)\n",
+                median(newMs), rounds, median(newLayoutMs));
+    std::printf("  category gaining/losing 10 %7.2f ms (%zu saves; the view's layout %.2f ms)\n",
+                median(categoryMs), categoryMs.size(), median(categoryLayoutMs));
 
     std::vector<double> indexMs;
     int indexSize = 0;
