@@ -70,8 +70,9 @@ static QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// What the main window does after an editor saved a page: the model follows, then the tree.
 static double lastLayoutMs = 0;
+
+// What the main window does after an editor saved a page: the model follows, then the tree.
 
 static void pageSaved(WikiModel &model, QTreeWidget *tree, const QString &dir, const QString &title)
 {
