@@ -23,20 +23,20 @@
 
 // A name that the locale's encoding cannot represent would be shown garbled, and saving under
 // that title would create another file: like QDir, keep only names that survive the round trip.
-static bool decodesExactly(const char *name, const QString &decoded, bool utf8Locale)
+static bool decodeName(const char *name, bool utf8Locale, QString *decoded)
 {
-    if (utf8Locale) {
-        bool ascii = true;
-        for (const char *c = name; *c; ++c) {
-            if (uchar(*c) >= 0x80) {
-                ascii = false;
-                break;
-            }
-        }
-        if (ascii)
+    const int length = int(std::strlen(name));
+    // In a UTF-8 locale a name decodes exactly unless the decoder replaced something, or dropped
+    // a leading byte-order mark.
+    const bool mark = length >= 3 && std::memcmp(name, "\xef\xbb\xbf", 3) == 0;
+    if (utf8Locale && !mark) {
+        *decoded = QString::fromUtf8(name, length);
+        if (!decoded->contains(QChar::ReplacementCharacter))
             return true;
     }
-    return QFile::encodeName(decoded) == QByteArray::fromRawData(name, int(std::strlen(name)));
+    const QByteArray bytes = QByteArray::fromRawData(name, length);
+    *decoded = QFile::decodeName(bytes);
+    return QFile::encodeName(*decoded) == bytes;
 }
 
 #ifdef Q_OS_UNIX
@@ -63,9 +63,9 @@ static QStringList plainFileNames(const QString &wikiDir)
         }
         if (!plain)
             continue;
-        QString decoded = QFile::decodeName(name);
-        if (decodesExactly(name, decoded, utf8Locale))
-            files.append(std::move(decoded));
+        QString decoded;
+        if (decodeName(name, utf8Locale, &decoded))
+            files.append(decoded);
     }
     closedir(dir);
     return files;
