@@ -1,9 +1,12 @@
+#include "app/editwindow.h"
 #include "wiki/links.h"
 #include "wiki/pagetree.h"
 #include "wiki/wikimodel.h"
 
 #include "testfiles.h"
+#include "testsettings.h"
 #include <QScrollBar>
+#include <QSettings>
 #include <QTextCodec>
 #include <QTreeWidget>
 
@@ -160,6 +163,7 @@ private slots:
     void undecodableNamesAreNotPages();
     void treeFollowsRandomSaves();
     void treeKeepsItsPlace();
+    void windowSavesKeepTheTree();
 };
 
 void TestWikiModel::twoCategoriesSharingAPage()
@@ -573,6 +577,55 @@ void TestWikiModel::treeKeepsItsPlace()
     save("category_Neuf", "[[page 030]]");
     QVERIFY(outils->isExpanded());
     QVERIFY(!categoryItem(tree, "Neuf")->isExpanded());
+}
+
+// Through the main window: each save leaves the tree as a fresh dispTree() would fill it, with
+// the unfolded category and the selected page kept.
+void TestWikiModel::windowSavesKeepTheTree()
+{
+    useTestSettings();
+    QSettings().clear();
+    QTemporaryDir dir;
+    makeWiki(dir.path(), {{"category_Outils", "[[pelle]] [[râteau]]"},
+                          {"category_Semis", "[[tomate]]"},
+                          {"pelle", ""},
+                          {"râteau", ""},
+                          {"tomate", ""},
+                          {"zinnia", ""}});
+    EditWindow window;
+    window.show();
+    window.openWiki(dir.path());
+    auto *tree = window.findChild<QTreeWidget *>(QStringLiteral("listView"));
+    QVERIFY(tree);
+    QTreeWidgetItem *outils = categoryItem(*tree, "Outils");
+    outils->setExpanded(true);
+    QTreeWidgetItem *pelle = outils->child(1);
+    QCOMPARE(pelle->text(0), QStringLiteral("pelle"));
+    tree->setCurrentItem(pelle);
+
+    const QList<QPair<QString, QString>> saves{{"zinnia", "fleur"},
+                                               {"aubergine", "nouvelle"},
+                                               {"category_Outils", "[[pelle]] [[zinnia]]"},
+                                               {"category_Semis", ""},
+                                               {"category_Arrosage", "[[aubergine]]"}};
+    for (const auto &save : saves) {
+        makeWiki(dir.path(), {save});
+        window.pageSaved(save.first);
+        const QStringList lines = treeLines(*tree);
+        QVERIFY(outils->isExpanded());
+        QCOMPARE(tree->currentItem(), pelle);
+        QVERIFY(pelle->isSelected());
+        window.dispTree();
+        QCOMPARE(lines, treeLines(*tree));
+        // dispTree() made new items: start again from them.
+        outils = categoryItem(*tree, "Outils");
+        outils->setExpanded(true);
+        pelle = outils->child(1);
+        tree->setCurrentItem(pelle);
+    }
+    QCOMPARE(treeLines(*tree), (QStringList{"Arrosage", "  category_Arrosage", "  aubergine",
+                                            "Outils", "  category_Outils", "  pelle", "  zinnia",
+                                            "Semis", "  category_Semis", "râteau", "tomate"}));
 }
 
 QTEST_MAIN(TestWikiModel)
