@@ -441,7 +441,7 @@ void TestWikiModel::titleOrderAsCompare()
         QVERIFY2(titleLessThan(a, b) == expected, qPrintable(a + QStringLiteral(" | ") + b));
     }
 
-    for (const int size : {10, 63, 64, 500, titles.size()}) {
+    for (const int size : {10, 15, 16, 63, 500, titles.size()}) {
         QStringList sorted = titles.mid(0, size);
         QStringList reference = sorted;
         sortTitles(sorted);

@@ -76,7 +76,7 @@ static void appendFoldedKey(const QString &s, std::vector<char32_t> &out)
 void sortTitles(QStringList &titles)
 {
     const int n = titles.size();
-    if (n < 64) {
+    if (n < 16) {
         std::sort(titles.begin(), titles.end(), titleLessThan);
         return;
     }
