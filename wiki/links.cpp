@@ -91,7 +91,11 @@ void sortTitles(QStringList &titles)
         int index;
         bool wide;
     };
+    size_t total = 0;
+    for (const QString &title : qAsConst(titles))
+        total += size_t(title.size());
     std::vector<char32_t> folded;
+    folded.reserve(total);
     std::vector<Key> keys(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const size_t offset = folded.size();
