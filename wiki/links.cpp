@@ -60,7 +60,7 @@ bool titleLessThan(const QString &a, const QString &b)
 // case-folded unit, or for the low half of a surrogate pair the folded code point.
 static void appendFoldedKey(const QString &s, std::vector<char32_t> &out)
 {
-    const ushort *u = s.utf16();
+    const ushort *u = reinterpret_cast<const ushort *>(s.constData());
     const int n = s.size();
     for (int i = 0; i < n; ++i) {
         const uint c = u[i];

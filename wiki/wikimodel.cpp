@@ -132,15 +132,42 @@ WikiModel loadWikiModel(const QString &wikiDir)
                 listedIn[entry].append(name);
         }
         listed.set_value();
-        // Inserted in key order at the end, each insertion is quick.
-        std::vector<QHash<QString, QStringList>::const_iterator> entries;
+        // Inserted in key order at the end, each insertion is quick. The sort compares the first
+        // twelve code units inline, and whole keys only when those are equal.
+        struct Entry
+        {
+            quint64 head[3];
+            QHash<QString, QStringList>::const_iterator it;
+        };
+        std::vector<Entry> entries;
         entries.reserve(size_t(listedIn.size()));
-        for (auto it = listedIn.cbegin(); it != listedIn.cend(); ++it)
-            entries.push_back(it);
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto &a, const auto &b) { return a.key() < b.key(); });
-        for (const auto &it : entries)
-            model.pageCategories.insert(model.pageCategories.cend(), it.key(), it.value());
+        for (auto it = listedIn.cbegin(); it != listedIn.cend(); ++it) {
+            const QChar *units = it.key().constData();
+            const int length = it.key().size();
+            Entry entry{{0, 0, 0}, it};
+            for (int k = 0; k < 12; ++k)
+                entry.head[k / 4] =
+                    (entry.head[k / 4] << 16) | (k < length ? units[k].unicode() : 0);
+            entries.push_back(entry);
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+            for (int w = 0; w < 3; ++w) {
+                if (a.head[w] != b.head[w])
+                    return a.head[w] < b.head[w];
+            }
+            const QString &ka = a.it.key();
+            const QString &kb = b.it.key();
+            if (ka.size() < 12 || kb.size() < 12)
+                return ka < kb;
+            const QChar *pa = ka.constData();
+            const QChar *pb = kb.constData();
+            return std::lexicographical_compare(
+                pa + 12, pa + ka.size(), pb + 12, pb + kb.size(),
+                [](QChar x, QChar y) { return x.unicode() < y.unicode(); });
+        });
+        for (const Entry &entry : entries)
+            model.pageCategories.insert(model.pageCategories.cend(), entry.it.key(),
+                                        entry.it.value());
     };
     std::thread helper;
     if (!categoryTitles.isEmpty()) {
