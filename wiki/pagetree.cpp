@@ -1,6 +1,7 @@
 #include "wiki/pagetree.h"
 
 #include "wiki/links.h"
+#include "wiki/pageitem.h"
 #include "wiki/wikimodel.h"
 
 #include <QScrollBar>
@@ -12,27 +13,6 @@
 
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
-
-class PageItem : public QTreeWidgetItem
-{
-public:
-    explicit PageItem(const QString &title) : title(title) {}
-    QVariant data(int column, int role) const override
-    {
-        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
-            return title;
-        return QTreeWidgetItem::data(column, role);
-    }
-    void setData(int column, int role, const QVariant &value) override
-    {
-        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
-            title = value.toString();
-        QTreeWidgetItem::setData(column, role, value);
-    }
-
-private:
-    QString title;
-};
 
 QList<QTreeWidgetItem *> pageTreeItems(const QMap<QString, QStringList> &categories,
                                        const QStringList &uncategorizedPages)
