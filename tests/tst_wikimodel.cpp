@@ -1,11 +1,19 @@
+#include "app/editwindow.h"
 #include "wiki/links.h"
 #include "wiki/pagetree.h"
 #include "wiki/wikimodel.h"
 
 #include "testfiles.h"
+#include "testsettings.h"
+#include <QScrollBar>
+#include <QSettings>
+#include <QTextCodec>
 #include <QTreeWidget>
 
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using Map = QMap<QString, QStringList>;
 
@@ -98,6 +106,36 @@ static QStringList treeLines(const WikiModel &model)
     return lines;
 }
 
+static QStringList treeLines(const QTreeWidget &tree)
+{
+    QStringList lines;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = tree.topLevelItem(i);
+        lines << item->text(0);
+        for (int c = 0; c < item->childCount(); ++c)
+            lines << QStringLiteral("  ") + item->child(c)->text(0);
+    }
+    return lines;
+}
+
+static QTreeWidgetItem *categoryItem(const QTreeWidget &tree, const QString &name)
+{
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        if (tree.topLevelItem(i)->childCount() > 0 && tree.topLevelItem(i)->text(0) == name)
+            return tree.topLevelItem(i);
+    }
+    return nullptr;
+}
+
+// Creates a file whose name is the given bytes, whatever the locale's encoding.
+static void makeRawFile(const QString &dir, const QByteArray &name)
+{
+    const QByteArray path = QFile::encodeName(dir) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY2(fd >= 0, path.constData());
+    ::close(fd);
+}
+
 class TestWikiModel : public QObject
 {
     Q_OBJECT
@@ -120,6 +158,12 @@ private slots:
     void saveNewCategoryPage();
     void saveUnreadableCategoryPage();
     void sameAsLiteralSteps();
+    void titleOrderAsCompare();
+    void undecodableNamesAreNotPages_data();
+    void undecodableNamesAreNotPages();
+    void treeFollowsRandomSaves();
+    void treeKeepsItsPlace();
+    void windowSavesKeepTheTree();
 };
 
 void TestWikiModel::twoCategoriesSharingAPage()
@@ -243,7 +287,8 @@ void TestWikiModel::saveOrdinaryPage()
     WikiModel model = loadWikiModel(dir.path());
     refreshAfterSave(model, dir.path(), "q");
     QCOMPARE(model.pageFiles, (QStringList{"category_A", "p", "q"}));
-    QCOMPARE(model.pageCategories, (Map{{"category_A", {"A"}}, {"p", {"A"}}, {"q", {}}}));
+    QCOMPARE(pageCategoriesWithEntries(model),
+             (Map{{"category_A", {"A"}}, {"p", {"A"}}, {"q", {}}}));
     QCOMPARE(model.uncategorizedPages, QStringList{"q"});
 }
 
@@ -356,7 +401,8 @@ void TestWikiModel::sameAsLiteralSteps()
         for (int save = 0; save < 8; ++save) {
             QCOMPARE(model.pageFiles, literal.pageFiles);
             QCOMPARE(model.categories, literal.categories);
-            QCOMPARE(model.pageCategories, literal.pageCategories);
+            // The empty entries of the pages that no category lists are implied, not stored.
+            QCOMPARE(pageCategoriesWithEntries(model), literal.pageCategories);
             QCOMPARE(model.uncategorizedPages, literal.uncategorizedPages);
             const QString title = pool[rng.bounded(pool.size())];
             makeWiki(dir.path(), {{title, randomText()}});
@@ -364,6 +410,222 @@ void TestWikiModel::sameAsLiteralSteps()
             literal.saved(dir.path(), title);
         }
     }
+}
+
+// Random strings over letters whose case folding is unusual, against QString::compare.
+void TestWikiModel::titleOrderAsCompare()
+{
+    const QString alphabet = QString::fromUtf8("aAbBzZ09 _-.éÉèÈàÀœŒßẞſsSkKKµΜμσςΣİıiIǅǄǆŉ\u00a0") +
+                             QString::fromUtf8("𐐀𐐨𝔄") + QChar(0xD801) + QChar(0xDC00) +
+                             QChar(0xDC28) + QChar(0xFFFF) + QChar(0xFFFD);
+    QRandomGenerator rng(7);
+    auto randomTitle = [&] {
+        QString title;
+        const int length = rng.bounded(7);
+        for (int i = 0; i < length; ++i)
+            title += alphabet.at(rng.bounded(alphabet.size()));
+        return title;
+    };
+    QStringList titles;
+    for (int i = 0; i < 3000; ++i)
+        titles << randomTitle();
+    // Titles that differ only in case, and exact duplicates.
+    for (int i = 0; i < 200; ++i) {
+        titles << titles.at(i).toUpper() << titles.at(i).toLower() << titles.at(i);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const QString &a = titles.at(rng.bounded(titles.size()));
+        const QString &b = titles.at(rng.bounded(titles.size()));
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        const bool expected = c != 0 ? c < 0 : a < b;
+        QVERIFY2(titleLessThan(a, b) == expected, qPrintable(a + QStringLiteral(" | ") + b));
+    }
+
+    for (const int size : {10, 15, 16, 63, 500, titles.size()}) {
+        QStringList sorted = titles.mid(0, size);
+        QStringList reference = sorted;
+        sortTitles(sorted);
+        std::sort(reference.begin(), reference.end(), titleLessThan);
+        QCOMPARE(sorted, reference);
+        for (int i = 1; i < sorted.size(); ++i)
+            QVERIFY(QString::compare(sorted.at(i - 1), sorted.at(i), Qt::CaseInsensitive) <= 0);
+    }
+}
+
+void TestWikiModel::undecodableNamesAreNotPages_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("Latin-1 e acute") << QByteArray("caf\xe9");
+    QTest::newRow("cut sequence") << QByteArray("caf\xc3");
+    QTest::newRow("overlong A") << QByteArray("\xc1\x81bc");
+    QTest::newRow("encoded surrogate") << QByteArray("x\xed\xa0\x80");
+    QTest::newRow("byte-order mark first") << QByteArray("\xef\xbb\xbfnote");
+}
+
+// Such a name would be listed garbled, and a save under that title would create another file.
+// A name starting with a byte-order mark is dropped too: decoding drops the mark.
+void TestWikiModel::undecodableNamesAreNotPages()
+{
+    QFETCH(QByteArray, name);
+    QTextCodec *previous = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    QTemporaryDir dir;
+    const QList<QByteArray> raw{name, "caf\xc3\xa9", "category_\xe9t\xe9"};
+    for (const QByteArray &file : raw)
+        makeRawFile(dir.path(), file);
+    makeWiki(dir.path(), {{"category_A", "[[café]]"}});
+    const WikiModel model = loadWikiModel(dir.path());
+    for (const QByteArray &file : raw)
+        ::unlink((QFile::encodeName(dir.path()) + '/' + file).constData());
+    QTextCodec::setCodecForLocale(previous);
+    QCOMPARE(model.pageFiles, (QStringList{QString::fromUtf8("café"), "category_A"}));
+    QCOMPARE(model.categories.keys(), QStringList{"A"});
+    QVERIFY(model.uncategorizedPages.isEmpty());
+}
+
+// Random saves, with the tree updated in place, against a tree filled afresh from the model.
+void TestWikiModel::treeFollowsRandomSaves()
+{
+    const QStringList pool{"alpha",        "Bravo",     "charlie",      "Delta",
+                           "écho",         "foxtrot",   "Golf",         "golf",
+                           "hôtel",        " india",    "category_A",   "category_b",
+                           "category_Zed", "category_", "category_été", "category_a"};
+    QRandomGenerator rng(1234);
+    for (int round = 0; round < 40; ++round) {
+        QTemporaryDir dir;
+        auto randomText = [&] {
+            QString text;
+            const int links = rng.bounded(6);
+            for (int i = 0; i < links; ++i)
+                text +=
+                    QStringLiteral("[[") + pool[rng.bounded(pool.size())] + QStringLiteral("]] ");
+            return text;
+        };
+        for (const QString &title : pool) {
+            if (rng.bounded(2))
+                makeWiki(dir.path(), {{title, randomText()}});
+        }
+        WikiModel model = loadWikiModel(dir.path());
+        QTreeWidget tree;
+        fillPageTree(&tree, model.categories, model.uncategorizedPages);
+        QTreeWidgetItem *unfolded = nullptr;
+        QString unfoldedName;
+        for (int save = 0; save < 10; ++save) {
+            if (!unfolded && !model.categories.isEmpty()) {
+                unfoldedName = model.categories.keys().at(rng.bounded(model.categories.size()));
+                unfolded = categoryItem(tree, unfoldedName);
+                QVERIFY(unfolded);
+                unfolded->setExpanded(true);
+                tree.setCurrentItem(unfolded);
+            }
+            const QString title = pool[rng.bounded(pool.size())];
+            makeWiki(dir.path(), {{title, randomText()}});
+            const WikiChange change = refreshAfterSave(model, dir.path(), title);
+            updatePageTree(&tree, model.categories, model.uncategorizedPages, change);
+
+            QCOMPARE(treeLines(tree), treeLines(model));
+            if (unfolded) {
+                QCOMPARE(categoryItem(tree, unfoldedName), unfolded);
+                QVERIFY(unfolded->isExpanded());
+                QCOMPARE(tree.currentItem(), unfolded);
+                QVERIFY(unfolded->isSelected());
+            }
+        }
+    }
+}
+
+void TestWikiModel::treeKeepsItsPlace()
+{
+    QTemporaryDir dir;
+    QList<QPair<QString, QString>> pages{
+        {"category_Outils", "[[pelle]] [[râteau]]"}, {"pelle", ""}, {"râteau", ""}};
+    for (int i = 0; i < 300; ++i)
+        pages.append({QStringLiteral("page %1").arg(i, 3, 10, QLatin1Char('0')), QString()});
+    makeWiki(dir.path(), pages);
+    WikiModel model = loadWikiModel(dir.path());
+    QTreeWidget tree;
+    tree.resize(200, 150);
+    fillPageTree(&tree, model.categories, model.uncategorizedPages);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+
+    QTreeWidgetItem *outils = categoryItem(tree, "Outils");
+    outils->setExpanded(true);
+    QTreeWidgetItem *selected = tree.topLevelItem(200);
+    QCOMPARE(selected->text(0), QStringLiteral("page 199"));
+    tree.setCurrentItem(selected);
+    tree.scrollToItem(selected);
+    QCoreApplication::processEvents();
+    const int scroll = tree.verticalScrollBar()->value();
+    QVERIFY(scroll > 0);
+
+    auto save = [&](const QString &title, const QString &text) {
+        makeWiki(dir.path(), {{title, text}});
+        const WikiChange change = refreshAfterSave(model, dir.path(), title);
+        updatePageTree(&tree, model.categories, model.uncategorizedPages, change);
+        QCoreApplication::processEvents();
+        QCOMPARE(treeLines(tree), treeLines(model));
+        QVERIFY(outils->isExpanded());
+        QCOMPARE(tree.currentItem(), selected);
+        QVERIFY(selected->isSelected());
+        QCOMPARE(tree.verticalScrollBar()->value(), scroll);
+    };
+    save("page 150", "texte");
+    save("page 000a", "nouvelle page");
+    save("category_Outils", "[[pelle]] [[page 010]]");
+    save("category_Outils", "[[pelle]] [[râteau]] [[page 020]]");
+    save("category_Neuf", "[[page 030]]");
+    QVERIFY(outils->isExpanded());
+    QVERIFY(!categoryItem(tree, "Neuf")->isExpanded());
+}
+
+// Through the main window: each save leaves the tree as a fresh dispTree() would fill it, with
+// the unfolded category and the selected page kept.
+void TestWikiModel::windowSavesKeepTheTree()
+{
+    useTestSettings();
+    QSettings().clear();
+    QTemporaryDir dir;
+    makeWiki(dir.path(), {{"category_Outils", "[[pelle]] [[râteau]]"},
+                          {"category_Semis", "[[tomate]]"},
+                          {"pelle", ""},
+                          {"râteau", ""},
+                          {"tomate", ""},
+                          {"zinnia", ""}});
+    EditWindow window;
+    window.show();
+    window.openWiki(dir.path());
+    auto *tree = window.findChild<QTreeWidget *>(QStringLiteral("listView"));
+    QVERIFY(tree);
+    QTreeWidgetItem *outils = categoryItem(*tree, "Outils");
+    outils->setExpanded(true);
+    QTreeWidgetItem *pelle = outils->child(1);
+    QCOMPARE(pelle->text(0), QStringLiteral("pelle"));
+    tree->setCurrentItem(pelle);
+
+    const QList<QPair<QString, QString>> saves{{"zinnia", "fleur"},
+                                               {"aubergine", "nouvelle"},
+                                               {"category_Outils", "[[pelle]] [[zinnia]]"},
+                                               {"category_Semis", ""},
+                                               {"category_Arrosage", "[[aubergine]]"}};
+    for (const auto &save : saves) {
+        makeWiki(dir.path(), {save});
+        window.pageSaved(save.first);
+        const QStringList lines = treeLines(*tree);
+        QVERIFY(outils->isExpanded());
+        QCOMPARE(tree->currentItem(), pelle);
+        QVERIFY(pelle->isSelected());
+        window.dispTree();
+        QCOMPARE(lines, treeLines(*tree));
+        // dispTree() made new items: start again from them.
+        outils = categoryItem(*tree, "Outils");
+        outils->setExpanded(true);
+        pelle = outils->child(1);
+        tree->setCurrentItem(pelle);
+    }
+    QCOMPARE(treeLines(*tree), (QStringList{"Arrosage", "  category_Arrosage", "  aubergine",
+                                            "Outils", "  category_Outils", "  pelle", "  zinnia",
+                                            "Semis", "  category_Semis", "râteau", "tomate"}));
 }
 
 QTEST_MAIN(TestWikiModel)

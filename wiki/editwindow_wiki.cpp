@@ -65,13 +65,14 @@ void EditWindow::pageSaved(QString title)
 {
     WikiModel model{std::move(pageFiles), std::move(categories), std::move(pageCategories),
                     std::move(uncategorizedPages), everyPageHasEntry};
-    refreshAfterSave(model, wikiDir, title);
+    const WikiChange change = refreshAfterSave(model, wikiDir, title);
     pageFiles = std::move(model.pageFiles);
     categories = std::move(model.categories);
     pageCategories = std::move(model.pageCategories);
     uncategorizedPages = std::move(model.uncategorizedPages);
     everyPageHasEntry = model.everyPageHasEntry;
-    dispTree();
+    // Only what the save changed, so that the tree keeps its unfolded categories and selection.
+    updatePageTree(ui->listView, categories, uncategorizedPages, change);
 }
 
 void EditWindow::openPage(QTreeWidgetItem *item)

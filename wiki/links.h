@@ -16,5 +16,9 @@ QString categoryNameOf(const QString &title);
 // True when the title is a category page's ("category_" prefix, case-sensitive).
 bool isCategoryTitle(const QString &title);
 
-// Sorts titles ignoring case.
+// The order of title lists: ignoring case as QString::compare with Qt::CaseInsensitive does,
+// and code unit by code unit between titles that differ only in case, so that it is total.
+bool titleLessThan(const QString &a, const QString &b);
+
+// Sorts titles by titleLessThan.
 void sortTitles(QStringList &titles);

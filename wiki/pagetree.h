@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+struct WikiChange;
+
 QT_BEGIN_NAMESPACE
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -18,3 +20,9 @@ QList<QTreeWidgetItem *> pageTreeItems(const QMap<QString, QStringList> &categor
 // Replaces the content of the tree with those items.
 void fillPageTree(QTreeWidget *tree, const QMap<QString, QStringList> &categories,
                   const QStringList &uncategorizedPages);
+
+// Brings a tree filled from the model before a save to what fillPageTree would show after it,
+// touching only the items that changed: unfolded categories, the selection and the scroll
+// position stay.
+void updatePageTree(QTreeWidget *tree, const QMap<QString, QStringList> &categories,
+                    const QStringList &uncategorizedPages, const WikiChange &change);

@@ -5,7 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
+#include <QHash>
+#include <QTextCodec>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -14,13 +15,39 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
+#include <future>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+// A name that the locale's encoding cannot represent would be shown garbled, and saving under
+// that title would create another file: like QDir, keep only names that survive the round trip.
+static bool decodeName(const char *name, bool utf8Locale, QString *decoded)
+{
+    const int length = int(std::strlen(name));
+    // In a UTF-8 locale a name decodes exactly unless the decoder replaced something, or dropped
+    // a leading byte-order mark.
+    const bool mark = length >= 3 && std::memcmp(name, "\xef\xbb\xbf", 3) == 0;
+    if (utf8Locale && !mark) {
+        *decoded = QString::fromUtf8(name, length);
+        if (!decoded->contains(QChar::ReplacementCharacter))
+            return true;
+    }
+    const QByteArray bytes = QByteArray::fromRawData(name, length);
+    *decoded = QFile::decodeName(bytes);
+    return QFile::encodeName(*decoded) == bytes;
+}
 
 #ifdef Q_OS_UNIX
-// What QDir::Files lets through (plain files and links to them, no hidden names), without
-// QDir's stat of every entry: on a large wiki the listing is most of the opening time.
+// What QDir::Files lets through (plain files and links to them, no hidden names, no names that
+// do not decode), without QDir's stat of every entry: on a large wiki the listing is most of the
+// opening time.
 static QStringList plainFileNames(const QString &wikiDir)
 {
     QStringList files;
+    const QTextCodec *locale = QTextCodec::codecForLocale();
+    const bool utf8Locale = locale && locale->mibEnum() == 106;
     const QByteArray path = QFile::encodeName(wikiDir.isEmpty() ? QStringLiteral(".") : wikiDir);
     DIR *dir = opendir(path.constData());
     if (!dir)
@@ -34,8 +61,11 @@ static QStringList plainFileNames(const QString &wikiDir)
             struct stat info;
             plain = fstatat(dirfd(dir), name, &info, 0) == 0 && S_ISREG(info.st_mode);
         }
-        if (plain)
-            files.append(QFile::decodeName(name));
+        if (!plain)
+            continue;
+        QString decoded;
+        if (decodeName(name, utf8Locale, &decoded))
+            files.append(decoded);
     }
     closedir(dir);
     return files;
@@ -71,122 +101,168 @@ static QStringList categoryList(const QString &wikiDir, const QString &title)
 WikiModel loadWikiModel(const QString &wikiDir)
 {
     WikiModel model;
-    model.pageFiles = listPageFiles(wikiDir);
-
-    QSet<QString> categorized;
-    for (const QString &title : qAsConst(model.pageFiles)) {
-        if (!isCategoryTitle(title))
-            continue;
-        const QStringList list = categoryList(wikiDir, title);
-        const QString name = categoryNameOf(title);
-        model.categories.insert(name, list);
-        for (const QString &entry : list) {
-            categorized.insert(entry);
-            model.pageCategories[entry].append(name);
-        }
+    QStringList files = plainFileNames(wikiDir);
+    QStringList categoryTitles;
+    for (const QString &title : qAsConst(files)) {
+        if (isCategoryTitle(title))
+            categoryTitles.append(title);
     }
+    // The order of pageFiles, in which the category pages count.
+    sortTitles(categoryTitles);
 
+    // The categories do not depend on the order of the other pages: a helper thread reads the
+    // category pages and builds both maps while this thread sorts the titles.
+    QHash<QString, QStringList> listedIn;
+    std::promise<void> listed;
+    std::future<void> listedReady = listed.get_future();
+    auto buildCategories = [&] {
+        std::vector<QStringList> lists;
+        lists.reserve(size_t(categoryTitles.size()));
+        int entryCount = 0;
+        for (const QString &title : qAsConst(categoryTitles)) {
+            lists.push_back(categoryList(wikiDir, title));
+            entryCount += lists.back().size();
+        }
+        listedIn.reserve(entryCount);
+        for (int c = 0; c < categoryTitles.size(); ++c) {
+            const QString name = categoryNameOf(categoryTitles.at(c));
+            const QStringList &list = lists[size_t(c)];
+            model.categories.insert(name, list);
+            for (const QString &entry : list)
+                listedIn[entry].append(name);
+        }
+        listed.set_value();
+        // Inserted in key order at the end, each insertion is quick. The sort compares the first
+        // twelve code units inline, and whole keys only when those are equal.
+        struct Entry
+        {
+            quint64 head[3];
+            QHash<QString, QStringList>::const_iterator it;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(size_t(listedIn.size()));
+        for (auto it = listedIn.cbegin(); it != listedIn.cend(); ++it) {
+            const QChar *units = it.key().constData();
+            const int length = it.key().size();
+            Entry entry{{0, 0, 0}, it};
+            for (int k = 0; k < 12; ++k)
+                entry.head[k / 4] =
+                    (entry.head[k / 4] << 16) | (k < length ? units[k].unicode() : 0);
+            entries.push_back(entry);
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+            for (int w = 0; w < 3; ++w) {
+                if (a.head[w] != b.head[w])
+                    return a.head[w] < b.head[w];
+            }
+            const QString &ka = a.it.key();
+            const QString &kb = b.it.key();
+            if (ka.size() < 12 || kb.size() < 12)
+                return ka < kb;
+            const QChar *pa = ka.constData();
+            const QChar *pb = kb.constData();
+            return std::lexicographical_compare(
+                pa + 12, pa + ka.size(), pb + 12, pb + kb.size(),
+                [](QChar x, QChar y) { return x.unicode() < y.unicode(); });
+        });
+        for (const Entry &entry : entries)
+            model.pageCategories.insert(model.pageCategories.cend(), entry.it.key(),
+                                        entry.it.value());
+    };
+    std::thread helper;
+    if (!categoryTitles.isEmpty()) {
+        QTextCodec::codecForLocale(); // set up once, before two threads ask for it
+        try {
+            helper = std::thread(buildCategories);
+        } catch (const std::system_error &) {
+            buildCategories();
+        }
+    } else {
+        listed.set_value();
+    }
+    sortTitles(files);
+    model.pageFiles = std::move(files);
+
+    listedReady.wait();
     // pageFiles holds no duplicates, so removing every listed title keeps the others in order.
     model.uncategorizedPages.reserve(model.pageFiles.size());
     for (const QString &title : qAsConst(model.pageFiles)) {
-        if (!categorized.contains(title))
+        if (!listedIn.contains(title))
             model.uncategorizedPages.append(title);
     }
+    if (helper.joinable())
+        helper.join();
     return model;
 }
 
-static bool titleLessThan(const QString &a, const QString &b)
+QMap<QString, QStringList> pageCategoriesWithEntries(const WikiModel &model)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-}
-
-// The titles of a list sorted ignoring case that equal t ignoring case.
-static std::pair<QStringList::const_iterator, QStringList::const_iterator>
-sameTitleRange(const QStringList &sorted, const QString &t)
-{
-    return std::equal_range(sorted.cbegin(), sorted.cend(), t, titleLessThan);
+    QMap<QString, QStringList> map = model.pageCategories;
+    if (model.everyPageHasEntry) {
+        for (const QString &title : model.pageFiles) {
+            if (!map.contains(title))
+                map.insert(title, QStringList());
+        }
+    }
+    return map;
 }
 
 static bool sortedContains(const QStringList &sorted, const QString &t)
 {
-    const auto range = sameTitleRange(sorted, t);
-    return std::find(range.first, range.second, t) != range.second;
+    const auto at = std::lower_bound(sorted.cbegin(), sorted.cend(), t, titleLessThan);
+    return at != sorted.cend() && *at == t;
 }
 
-// pageFiles filtered to the titles whose category list is empty, creating missing entries.
-static void recomputeUncategorized(WikiModel &model)
+// The uncategorized pages are pageFiles filtered to the titles that no category lists, in the
+// same order: only the touched titles can have joined or left them.
+static void updateUncategorized(WikiModel &model, const QStringList &touched)
 {
-    QStringList uncategorized;
-    uncategorized.reserve(model.pageFiles.size());
-    auto &pageCategories = model.pageCategories;
-    for (const QString &page : qAsConst(model.pageFiles)) {
-        auto it = pageCategories.find(page);
-        if (it == pageCategories.end())
-            it = pageCategories.insert(page, QStringList());
-        if (it->isEmpty())
-            uncategorized.append(page);
-    }
-    model.uncategorizedPages = uncategorized;
-    model.everyPageHasEntry = true;
-}
-
-// Updates the uncategorized pages for the touched titles only. False when a touched title
-// shares its spelling ignoring case with another page, whose relative order only the full
-// computation keeps.
-static bool updateUncategorized(WikiModel &model, const QStringList &touched)
-{
-    QSet<QString> done;
+    QStringList &uncategorized = model.uncategorizedPages;
     for (const QString &t : touched) {
-        if (done.contains(t))
+        if (!sortedContains(model.pageFiles, t))
             continue;
-        done.insert(t);
-        const auto files = sameTitleRange(model.pageFiles, t);
-        if (std::find(files.first, files.second, t) == files.second)
-            continue;
-        if (files.second - files.first > 1)
-            return false;
-        auto entry = model.pageCategories.find(t);
-        if (entry == model.pageCategories.end())
-            entry = model.pageCategories.insert(t, QStringList());
-        const auto range = sameTitleRange(model.uncategorizedPages, t);
-        const bool listed = range.first != range.second;
-        if (entry->isEmpty() && !listed)
-            model.uncategorizedPages.insert(range.first - model.uncategorizedPages.cbegin(), t);
-        else if (!entry->isEmpty() && listed)
-            model.uncategorizedPages.removeAt(range.first - model.uncategorizedPages.cbegin());
+        const auto entry = model.pageCategories.constFind(t);
+        const bool listed = entry != model.pageCategories.cend() && !entry->isEmpty();
+        const auto at =
+            std::lower_bound(uncategorized.cbegin(), uncategorized.cend(), t, titleLessThan);
+        const int index = int(at - uncategorized.cbegin());
+        const bool shown = at != uncategorized.cend() && *at == t;
+        if (!listed && !shown)
+            uncategorized.insert(index, t);
+        else if (listed && shown)
+            uncategorized.removeAt(index);
     }
-    return true;
 }
 
-void refreshAfterSave(WikiModel &model, const QString &wikiDir, const QString &title)
+WikiChange refreshAfterSave(WikiModel &model, const QString &wikiDir, const QString &title)
 {
-    QStringList touched{title};
+    WikiChange change;
+    change.touched.append(title);
     if (isCategoryTitle(title)) {
         const QString name = categoryNameOf(title);
-        const QStringList old = model.categories.value(name);
-        for (const QString &entry : old) {
-            QStringList &names = model.pageCategories[entry];
-            names.removeOne(name);
-        }
+        const auto found = model.categories.constFind(name);
+        change.category = name;
+        change.categorySaved = true;
+        change.newCategory = found == model.categories.cend();
+        const QStringList old = change.newCategory ? QStringList() : *found;
+        for (const QString &entry : old)
+            model.pageCategories[entry].removeOne(name);
         const QStringList list = categoryList(wikiDir, title);
         for (const QString &entry : list)
             model.pageCategories[entry].append(name);
         model.categories.insert(name, list);
-        touched += old;
-        touched += list;
-    } else if (!model.pageCategories.contains(title)) {
-        model.pageCategories.insert(title, QStringList());
+        change.touched += old;
+        change.touched += list;
     }
+    // An ordinary page needs an entry in pageCategories: everyPageHasEntry below stands for it.
 
     if (!sortedContains(model.pageFiles, title)) {
-        // Same place as appending and sorting again.
-        const auto at = std::upper_bound(model.pageFiles.cbegin(), model.pageFiles.cend(), title,
+        const auto at = std::lower_bound(model.pageFiles.cbegin(), model.pageFiles.cend(), title,
                                          titleLessThan);
-        model.pageFiles.insert(at - model.pageFiles.cbegin(), title);
+        model.pageFiles.insert(int(at - model.pageFiles.cbegin()), title);
     }
 
-    // The uncategorized pages are always pageFiles titles and pageFiles is sorted, so the sorted
-    // result is pageFiles filtered to the titles that no category lists.
-    if (!model.everyPageHasEntry || !updateUncategorized(model, touched))
-        recomputeUncategorized(model);
+    updateUncategorized(model, change.touched);
+    model.everyPageHasEntry = true;
+    return change;
 }

@@ -15,13 +15,29 @@ struct WikiModel
     QMap<QString, QStringList> pageCategories;
     // Titles of pageFiles that no category lists.
     QStringList uncategorizedPages;
-    // True once every title of pageFiles has an entry in pageCategories (after the first
-    // save): later saves then only look at the titles they touch.
+    // True once every title of pageFiles counts as having an entry in pageCategories (after
+    // the first save). The empty entries of titles that no category lists are not stored:
+    // pageCategoriesWithEntries gives the map with them.
     bool everyPageHasEntry = false;
 };
 
-// The names of the plain files of a folder (no sub-folders, hidden or system files),
-// sorted ignoring case. A folder that cannot be read gives an empty list.
+// pageCategories with the empty entries that everyPageHasEntry stands for.
+QMap<QString, QStringList> pageCategoriesWithEntries(const WikiModel &model);
+
+// What a save changed in the model, for updating the page tree in place.
+struct WikiChange
+{
+    // The category whose list was read again, if any, and whether it is new.
+    QString category;
+    bool categorySaved = false;
+    bool newCategory = false;
+    // The titles that may have joined or left the uncategorized pages.
+    QStringList touched;
+};
+
+// The names of the plain files of a folder (no sub-folders, hidden or system files, no names
+// that the locale's encoding cannot represent), sorted by titleLessThan. A folder that cannot
+// be read gives an empty list.
 QStringList listPageFiles(const QString &wikiDir);
 
 // Reads the folder and its category pages.
@@ -30,4 +46,4 @@ WikiModel loadWikiModel(const QString &wikiDir);
 // Brings the model up to date after the page titled title was written into wikiDir:
 // a new title joins the page list, a category page is read again, and the uncategorized
 // pages are worked out again.
-void refreshAfterSave(WikiModel &model, const QString &wikiDir, const QString &title);
+WikiChange refreshAfterSave(WikiModel &model, const QString &wikiDir, const QString &title);
