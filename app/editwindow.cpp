@@ -2,6 +2,7 @@
 #include "ui_editwindow.h"
 
 #include "resources/resources.h"
+#include "wiki/searchpanel.h"
 
 #include <QMessageBox>
 #include <QSettings>
@@ -10,6 +11,8 @@ EditWindow::EditWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::EditWi
 {
     initPluvoResources();
     ui->setupUi(this);
+    searchPanel = new SearchPanel(this, ui->menuAffichage, ui->tabWidget, ui->statusbar);
+    connect(searchPanel, &SearchPanel::pageRequested, this, qOverload<QString>(&EditWindow::openPage));
 
     QSettings settings;
     const QString lastWiki = settings.value(QStringLiteral("lastWikiLocation")).toString();
@@ -30,6 +33,7 @@ EditWindow::EditWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::EditWi
         ui->listView->hide();
         ui->actionListe_des_pages->setChecked(false);
     }
+    searchPanel->setShown(settings.value(QStringLiteral("showSearch"), false).toBool());
     settings.sync();
 }
 
@@ -39,6 +43,7 @@ EditWindow::~EditWindow()
     settings.setValue(QStringLiteral("lastOpenedPages"), openPages);
     settings.setValue(QStringLiteral("showTips"), ui->actionAstuces->isChecked());
     settings.setValue(QStringLiteral("showPagesList"), ui->actionListe_des_pages->isChecked());
+    settings.setValue(QStringLiteral("showSearch"), searchPanel->isShown());
     settings.sync();
 
     // The editors still open may ask whether to save, in a modal box that runs an event loop.

@@ -5,6 +5,7 @@
 #include "editor/wtextzone.h"
 #include "wiki/links.h"
 #include "wiki/pagetree.h"
+#include "wiki/searchpanel.h"
 #include "wiki/wikimodel.h"
 
 #include <QDir>
@@ -49,6 +50,7 @@ void EditWindow::openWiki(QString path)
     ui->listView->setEnabled(true);
     ui->actionExporter_en_HTML->setEnabled(true);
     ui->actionGenIndex->setEnabled(true);
+    searchPanel->setWiki(wikiDir);
 }
 
 void EditWindow::dispTree()
@@ -67,6 +69,7 @@ void EditWindow::pageSaved(QString title)
     uncategorizedPages = std::move(model.uncategorizedPages);
     everyPageHasEntry = model.everyPageHasEntry;
     dispTree();
+    searchPanel->pageSaved(title);
 }
 
 void EditWindow::openPage(QTreeWidgetItem *item)
