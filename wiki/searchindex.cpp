@@ -476,8 +476,9 @@ bool SearchIndex::openForWriting()
     d->error.clear();
     d->locked = false;
     try {
-        return d->createWriter();
-    } catch (const Xapian::DatabaseLockError &e) {
+        if (d->createWriter())
+            return true;
+    } catch (const Xapian::DatabaseLockError &) {
         d->writer.reset();
         d->locked = true;
         d->error = QStringLiteral("l'index de recherche est en cours de mise à jour par un autre "
@@ -611,7 +612,21 @@ QVector<SearchHit> SearchIndex::search(const QString &query, int limit, bool wit
     if (!d->db() || limit <= 0 || query.trimmed().isEmpty())
         return hits;
     QStringList prefixes;
-    const std::string prepared = utf8(prepareQuery(query, &prefixes));
+    const QString preparedQuery = prepareQuery(query, &prefixes);
+    const std::string prepared = utf8(preparedQuery);
+    // Words that are all excluded ("-a -b") select every other page.
+    std::unique_ptr<QByteArray> excludedOnly;
+    {
+        const QStringList words = preparedQuery.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool allExcluded = !words.isEmpty();
+        QStringList stripped;
+        for (const QString &word : words) {
+            allExcluded = allExcluded && word.size() > 1 && word.at(0) == QLatin1Char('-');
+            stripped.append(word.mid(1));
+        }
+        if (allExcluded)
+            excludedOnly.reset(new QByteArray(stripped.join(QLatin1Char(' ')).toUtf8()));
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             Xapian::Database &db = *d->db();
@@ -621,15 +636,24 @@ QVector<SearchHit> SearchIndex::search(const QString &query, int limit, bool wit
             parser.set_stemming_strategy(Xapian::QueryParser::STEM_SOME);
             parser.set_default_op(Xapian::Query::OP_AND);
             Xapian::Query parsed;
-            try {
-                parsed = parser.parse_query(prepared, Xapian::QueryParser::FLAG_PHRASE |
-                                                          Xapian::QueryParser::FLAG_LOVEHATE |
+            if (excludedOnly) {
+                // Every page but those holding one of the words.
+                parser.set_default_op(Xapian::Query::OP_OR);
+                parsed = Xapian::Query(Xapian::Query::OP_AND_NOT, Xapian::Query::MatchAll,
+                                       parser.parse_query(excludedOnly->toStdString(),
                                                           Xapian::QueryParser::FLAG_WILDCARD |
-                                                          Xapian::QueryParser::FLAG_BOOLEAN |
-                                                          Xapian::QueryParser::FLAG_PURE_NOT);
-            } catch (const Xapian::QueryParserError &) {
-                // An unbalanced or misplaced operator: the words alone.
-                parsed = parser.parse_query(prepared, 0);
+                                                              Xapian::QueryParser::FLAG_PHRASE));
+            } else {
+                try {
+                    parsed = parser.parse_query(prepared, Xapian::QueryParser::FLAG_PHRASE |
+                                                              Xapian::QueryParser::FLAG_LOVEHATE |
+                                                              Xapian::QueryParser::FLAG_WILDCARD |
+                                                              Xapian::QueryParser::FLAG_BOOLEAN |
+                                                              Xapian::QueryParser::FLAG_PURE_NOT);
+                } catch (const Xapian::QueryParserError &) {
+                    // An unbalanced or misplaced operator: the words alone.
+                    parsed = parser.parse_query(prepared, 0);
+                }
             }
             Xapian::Enquire enquire(db);
             enquire.set_query(parsed);
