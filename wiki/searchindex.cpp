@@ -371,6 +371,9 @@ struct SearchIndex::Private
         const QString text = SearchIndex::visibleText(page);
         const QString folded = SearchIndex::foldAccents(text);
         Xapian::Stem stemmer = frenchStemmer();
+        QSet<QByteArray> stemStarts;
+        for (const QByteArray &stem : stems)
+            stemStarts.insert(stem.left(2));
 
         // Matched words, as [start, end) ranges of the text.
         QVector<QPair<int, int>> matches;
@@ -386,8 +389,11 @@ struct SearchIndex::Private
                 ++j;
             const QString word = folded.mid(i, j - i).toLower();
             const QByteArray bytes = word.toUtf8();
-            bool match = words.contains(bytes) ||
-                         stems.contains(QByteArray::fromStdString(stemmer(bytes.toStdString())));
+            bool match = words.contains(bytes);
+            // A stem is never longer than its word and shares its first letters: only the
+            // words that begin like one of the stems are stemmed.
+            if (!match && stemStarts.contains(bytes.left(2)))
+                match = stems.contains(QByteArray::fromStdString(stemmer(bytes.toStdString())));
             for (int p = 0; !match && p < prefixes.size(); ++p)
                 match = word.startsWith(prefixes.at(p));
             if (match)

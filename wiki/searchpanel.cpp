@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const int resultLimit = 50;
+const int resultLimit = 30;
 const int typingDelayMs = 200;
 } // namespace
 
