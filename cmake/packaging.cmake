@@ -1,6 +1,6 @@
 # Installation and Debian package.
 #
-# `cmake --install <build dir>` puts the two programs in bin, the desktop entry, the AppStream
+# `cmake --install <build dir>` puts the three programs in bin, the desktop entry, the AppStream
 # metainfo and the icon under share; `cpack -G DEB` (run in the build folder) makes
 # pluvo_<version>_<arch>.deb from the same rules. The helper pluvo-first-run, the tests and
 # the benchmarks are never installed.
@@ -16,6 +16,11 @@ if(TARGET pluvo-export)
     install(TARGETS pluvo-export RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 else()
     message(WARNING "No pluvo-export target: the command-line exporter is not installed")
+endif()
+if(TARGET pluvo-search)
+    install(TARGETS pluvo-search RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+    message(WARNING "No pluvo-search target: the command-line search is not installed")
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${PLUVO_APP_ID}.desktop
@@ -68,7 +73,7 @@ file name is the page title. It shows the pages grouped by category in a tree,
 opens them in tabs where they are edited as text and viewed rendered, writes
 an index page and exports the whole wiki as linked static HTML.
 
-This package holds the window program, pluvo, and the command-line exporter,
-pluvo-export.")
+This package holds the window program, pluvo, the command-line exporter,
+pluvo-export, and the command-line full-text search, pluvo-search.")
 
 include(CPack)
