@@ -202,6 +202,7 @@ void SearchPanel::indexChanged()
 
 void SearchPanel::showProgress(int done, int total)
 {
+    progressShown = true;
     if (statusBar)
         statusBar->showMessage(
             QStringLiteral("Indexation pour la recherche : %1 pages sur %2").arg(done).arg(total));
@@ -210,8 +211,13 @@ void SearchPanel::showProgress(int done, int total)
 void SearchPanel::showUpdated(int indexed, int removed, bool complete)
 {
     Q_UNUSED(removed)
-    if (statusBar && complete && indexed > 0)
-        statusBar->showMessage(QStringLiteral("Recherche : %1 pages indexées").arg(indexed), 3000);
+    if (!progressShown)
+        return;
+    progressShown = false;
+    if (statusBar)
+        statusBar->showMessage(
+            complete ? QStringLiteral("Recherche : %1 pages indexées").arg(indexed) : QString(),
+            3000);
 }
 
 void SearchPanel::showFailure(QString reason)

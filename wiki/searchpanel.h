@@ -71,6 +71,7 @@ private:
     QPointer<QTabWidget> tabs;
     QPointer<QStatusBar> statusBar;
     QString wikiDir;
+    bool progressShown = false;
     std::unique_ptr<SearchIndex> reader;
     QThread thread;
     SearchWorker *worker;

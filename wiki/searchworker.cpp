@@ -48,7 +48,8 @@ void SearchWorker::openWiki(QString wikiDir, int wanted)
     const IndexUpdate result = index->update([&](int done, int total) {
         if (wanted != generation)
             return false;
-        if (sinceProgress.elapsed() >= 100 || done == total) {
+        // Small updates go unnoticed; longer ones report every tenth of a second.
+        if (sinceProgress.elapsed() >= 100) {
             emit progress(done, total);
             sinceProgress.restart();
         }
