@@ -12,7 +12,8 @@ EditWindow::EditWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::EditWi
     initPluvoResources();
     ui->setupUi(this);
     searchPanel = new SearchPanel(this, ui->menuAffichage, ui->tabWidget, ui->statusbar);
-    connect(searchPanel, &SearchPanel::pageRequested, this, qOverload<QString>(&EditWindow::openPage));
+    connect(searchPanel, &SearchPanel::pageRequested, this,
+            qOverload<QString>(&EditWindow::openPage));
 
     QSettings settings;
     const QString lastWiki = settings.value(QStringLiteral("lastWikiLocation")).toString();

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -229,6 +230,35 @@ private slots:
         zone->findChild<QPlainTextEdit *>("plainTextEdit")->setPlainText("Navets et topinambour.");
         zone->saveText();
         QTRY_COMPARE(sorted(texts(p.results)), (QStringList{"Ail", "Navets"}));
+    }
+
+    void aLargeFirstIndexShowsProgressAndAnswersMeanwhile()
+    {
+        QTemporaryDir dir;
+        const int count = 1500;
+        for (int i = 0; i < count; ++i)
+            writeFile(dir.filePath(QString("Page %1").arg(i)),
+                      QString("Texte commun de la page numéro %1, sur le potager.\n[[Page 0]]")
+                          .arg(i)
+                          .toUtf8());
+        EditWindow w;
+        w.show();
+        const Panel p = panelOf(w);
+        auto *status = w.findChild<QStatusBar *>();
+        QVERIFY(status);
+        w.openWiki(dir.path());
+        p.field->setText("commun");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            status->currentMessage().startsWith("Indexation pour la recherche : "), 30000);
+        QVERIFY2(status->currentMessage().endsWith(QString(" pages sur %1").arg(count)),
+                 qPrintable(status->currentMessage()));
+        // Searching meanwhile answers from the pages indexed so far.
+        QTRY_VERIFY_WITH_TIMEOUT(p.results->count() > 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(status->currentMessage(),
+                                  QString("Recherche : %1 pages indexées").arg(count), 60000);
+        QTRY_COMPARE(p.results->count(), 30);
+        w.openPage(QString("Page 0"));
+        QTRY_COMPARE(p.backlinks->count(), count);
     }
 
     void switchingWikisSearchesTheNewOne()

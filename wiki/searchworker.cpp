@@ -3,6 +3,7 @@
 #include "wiki/searchindex.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 SearchWorker::SearchWorker(QObject *parent) : QObject(parent) {}
@@ -31,7 +32,7 @@ void SearchWorker::openWiki(QString wikiDir, int wanted)
         QMutexLocker locker(&mutex);
         pending.clear();
     }
-    if (wanted != generation || wikiDir.isEmpty())
+    if (wanted != generation || !QFileInfo(wikiDir).isDir())
         return;
     index.reset(new SearchIndex(wikiDir));
     if (!index->openForWriting()) {
