@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -37,6 +38,15 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// User and system time of the process itself or of its finished children, in ms.
+double cpuMs(int who)
+{
+    struct rusage usage = {};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 double timeMs(const std::function<void()> &work)
@@ -103,6 +113,7 @@ bool ensureWiki(const QString &dir, int pages, int pageBytes)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int pages = 10000;
     int largePages = 100000;
     int pageBytes = 3000;
@@ -140,24 +151,33 @@ int main(int argc, char *argv[])
     runChild({QStringLiteral("sh"), QStringLiteral("-c"), catCommand}); // warms the page cache
 
     std::printf("first indexing of %d pages (%d pairs, alternating)\n", pageCount, pairs);
-    std::printf("%12s %12s %8s\n", "index ms", "cat ms", "ratio");
+    std::printf("%10s %10s %7s   %14s %12s %9s\n", "index ms", "cat ms", "ratio", "index CPU ms",
+                "cat CPU ms", "CPU ratio");
     std::vector<double> ratios;
+    std::vector<double> cpuRatios;
     IndexUpdate first;
     for (int i = 0; i < pairs; ++i) {
         QDir(SearchIndex::folderFor(wiki)).removeRecursively();
+        const double cpuBefore = cpuMs(RUSAGE_SELF);
         const double indexMs = timeMs([&] {
             SearchIndex index(wiki);
             index.openForWriting();
             first = index.update();
         });
+        const double indexCpu = cpuMs(RUSAGE_SELF) - cpuBefore;
+        const double childrenBefore = cpuMs(RUSAGE_CHILDREN);
         const double catMs = timeMs([&] {
             runChild({QStringLiteral("sh"), QStringLiteral("-c"), catCommand});
         });
+        const double catCpu = cpuMs(RUSAGE_CHILDREN) - childrenBefore;
         ratios.push_back(indexMs / catMs);
-        std::printf("%12.0f %12.1f %8.1f\n", indexMs, catMs, indexMs / catMs);
+        cpuRatios.push_back(indexCpu / catCpu);
+        std::printf("%10.0f %10.1f %7.1f   %14.0f %12.1f %9.1f\n", indexMs, catMs, indexMs / catMs,
+                    indexCpu, catCpu, indexCpu / catCpu);
     }
-    std::printf("median ratio to cat: %.1f (goal: at most 15); %d pages indexed\n", median(ratios),
-                first.indexed);
+    std::printf("median ratio to cat: %.1f in wall time (goal: at most 15), %.1f in CPU time; "
+                "%d pages indexed\n",
+                median(ratios), median(cpuRatios), first.indexed);
     std::printf("index size on disk: %.1f MB for %d pages (%.1f MB of pages)\n",
                 diskSize(SearchIndex::folderFor(wiki)) / 1e6, pageCount, diskSize(wiki) / 1e6);
 
