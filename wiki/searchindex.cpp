@@ -157,8 +157,9 @@ QByteArray stampOf(const struct stat &info)
     return QByteArray::number(ns) + ' ' + QByteArray::number(qint64(info.st_size));
 }
 
-// The pages of the folder (the plain files the page list shows) with their stamps.
-bool scanPages(const QString &wikiDir, QHash<QString, QByteArray> *pages)
+// The pages of the folder (the plain files the page list shows): file name as the system
+// gives it -> stamp. Names are decoded only for the pages to index.
+bool scanPages(const QString &wikiDir, QHash<QByteArray, QByteArray> *pages)
 {
     const QByteArray path = QFile::encodeName(wikiDir.isEmpty() ? QStringLiteral(".") : wikiDir);
     DIR *dir = opendir(path.constData());
@@ -173,7 +174,7 @@ bool scanPages(const QString &wikiDir, QHash<QString, QByteArray> *pages)
         struct stat info;
         if (fstatat(dirfd(dir), name, &info, 0) != 0 || !S_ISREG(info.st_mode))
             continue;
-        pages->insert(QFile::decodeName(name), stampOf(info));
+        pages->insert(QByteArray(name), stampOf(info));
     }
     closedir(dir);
     return true;
@@ -300,7 +301,7 @@ struct SearchIndex::Private
             doc.add_boolean_term(keyTerm(linkPrefix, target));
         doc.add_boolean_term(keyTerm(idPrefix, title));
         doc.set_data(utf8(title));
-        QByteArray value = stamp + '\t' + title.toUtf8();
+        QByteArray value = stamp + '\t' + QFile::encodeName(title);
         doc.add_value(stampSlot, std::string(value.constData(), size_t(value.size())));
         return doc;
     }
@@ -308,7 +309,8 @@ struct SearchIndex::Private
     IndexUpdate updateOnce(const Progress &progress)
     {
         IndexUpdate result;
-        QHash<QString, QByteArray> pages;
+        QHash<QByteArray, QByteArray> pages;
+        pages.reserve(int(writer->get_doccount()) + 1024);
         if (!scanPages(wikiDir, &pages)) {
             error = QStringLiteral("lecture du dossier du wiki impossible");
             result.complete = false;
@@ -316,8 +318,7 @@ struct SearchIndex::Private
         }
         result.pages = pages.size();
 
-        QSet<QString> fresh;
-        fresh.reserve(pages.size());
+        // Pages whose stamp the index holds leave the list; the others are to index.
         std::vector<Xapian::docid> gone;
         for (auto it = writer->valuestream_begin(stampSlot);
              it != writer->valuestream_end(stampSlot); ++it) {
@@ -327,31 +328,29 @@ struct SearchIndex::Private
                 gone.push_back(it.get_docid());
                 continue;
             }
-            const QString title =
-                QString::fromUtf8(value.data() + tab + 1, int(value.size() - tab - 1));
-            const auto page = pages.constFind(title);
-            if (page == pages.cend()) {
+            const QByteArray name =
+                QByteArray::fromRawData(value.data() + tab + 1, int(value.size() - tab - 1));
+            const auto page = pages.constFind(name);
+            if (page == pages.cend())
                 gone.push_back(it.get_docid());
-            } else if (page.value().size() == int(tab) &&
-                       std::equal(value.data(), value.data() + tab, page.value().constData())) {
-                fresh.insert(title);
-            }
+            else if (page.value().size() == int(tab) &&
+                     std::equal(value.data(), value.data() + tab, page.value().constData()))
+                pages.erase(page);
         }
         for (Xapian::docid id : gone)
             writer->delete_document(id);
         result.removed = int(gone.size());
 
         QStringList todo;
-        for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
-            if (!fresh.contains(it.key()))
-                todo.append(it.key());
-        }
+        todo.reserve(pages.size());
+        for (auto it = pages.cbegin(); it != pages.cend(); ++it)
+            todo.append(QFile::decodeName(it.key()));
         sortTitles(todo);
         const int total = todo.size();
         for (int i = 0; i < total; ++i) {
             const QString &title = todo.at(i);
             writer->replace_document(keyTerm(idPrefix, title),
-                                     pageDocument(title, pages.value(title)));
+                                     pageDocument(title, pages.value(QFile::encodeName(title))));
             ++result.indexed;
             if (progress && !progress(i + 1, total)) {
                 result.complete = i + 1 == total;
