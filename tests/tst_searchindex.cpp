@@ -399,6 +399,12 @@ private slots:
                                     << "[[]]";
         QTest::newRow("markers") << "a\n##body##\nb"
                                  << "a\n \nb";
+        QTest::newRow("nested brackets") << "[[[a]]"
+                                         << " [a ";
+        QTest::newRow("bracket runs") << "[[[[x]y]]"
+                                      << "[[[[x]y]]";
+        QTest::newRow("label after a failed label") << "[[a]]((b) [[c]]((d))"
+                                                    << " a ((b)  d ";
     }
 
     void visibleText()

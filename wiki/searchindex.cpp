@@ -737,10 +737,13 @@ QString SearchIndex::visibleText(const QString &pageText)
     out.reserve(pageText.size());
     const QChar *s = pageText.constData();
     const int n = pageText.size();
-    // Once a closing character is missing after some position, it is not searched again.
+    // Once a closing character is missing after some position, it is not searched again; the
+    // next "]" and ")" found are kept while they lie ahead, so that runs of "[[" stay linear.
     int noTagEnd = n + 1;
     int noBracket = n + 1;
     int noParen = n + 1;
+    int bracketAt = -1;
+    int parenAt = -1;
     int i = 0;
     while (i < n) {
         const QChar c = s[i];
@@ -768,14 +771,18 @@ QString SearchIndex::visibleText(const QString &pageText)
             }
         } else if (c == QLatin1Char('[') && i + 1 < n && s[i + 1] == QLatin1Char('[') &&
                    i < noBracket) {
-            const int close = pageText.indexOf(QLatin1Char(']'), i + 2);
+            if (bracketAt < i + 2)
+                bracketAt = pageText.indexOf(QLatin1Char(']'), i + 2);
+            const int close = bracketAt;
             if (close < 0)
                 noBracket = i;
             if (close > i + 2 && close + 1 < n && s[close + 1] == QLatin1Char(']')) {
                 const int after = close + 2;
                 if (after + 1 < n && s[after] == QLatin1Char('(') &&
                     s[after + 1] == QLatin1Char('(') && after < noParen) {
-                    const int end = pageText.indexOf(QLatin1Char(')'), after + 2);
+                    if (parenAt < after + 2)
+                        parenAt = pageText.indexOf(QLatin1Char(')'), after + 2);
+                    const int end = parenAt;
                     if (end < 0)
                         noParen = after;
                     if (end > after + 2 && end + 1 < n && s[end + 1] == QLatin1Char(')')) {
