@@ -28,6 +28,9 @@ const char idPrefix[] = "Q";
 const char linkPrefix[] = "XL";
 // The title's words count as this many occurrences of a word of the text.
 const int titleWeight = 5;
+// A long update commits after this many pages: Xapian then works on smaller batches in memory,
+// which makes a first index faster as a whole.
+const int commitEvery = 1000;
 // Characters around the matches shown in a result.
 const int snippetLength = 180;
 
@@ -352,6 +355,8 @@ struct SearchIndex::Private
             writer->replace_document(keyTerm(idPrefix, title),
                                      pageDocument(title, pages.value(QFile::encodeName(title))));
             ++result.indexed;
+            if (result.indexed % commitEvery == 0)
+                writer->commit();
             if (progress && !progress(i + 1, total)) {
                 result.complete = i + 1 == total;
                 break;
