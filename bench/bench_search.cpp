@@ -205,9 +205,17 @@ int main(int argc, char *argv[])
             index.update();
         }));
     }
+    // The floor: listing the folder with every page's size and modification time.
+    const QString findCommand = QStringLiteral("find \"%1\" -printf '%s %T@\\n' > /dev/null")
+                                    .arg(QString(large).replace('"', "\\\""));
+    std::vector<double> finds;
+    for (int i = 0; i < 5; ++i)
+        finds.push_back(timeMs([&] {
+            runChild({QStringLiteral("sh"), QStringLiteral("-c"), findCommand});
+        }));
     std::printf("re-opening, nothing changed (open + freshness check), median of 5: %.0f ms "
-                "(goal: under 500)\n",
-                median(fresh));
+                "(goal: under 500); find -printf of the same folder: %.0f ms\n",
+                median(fresh), median(finds));
 
     SearchIndex reader(large);
     reader.openForReading();
