@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <utime.h>
 
 namespace {
@@ -73,9 +75,29 @@ struct Run
     QString err;
 };
 
-Run runSearch(const QStringList &arguments, const QString &cacheHome)
+// Puts a limit on the size of the files that the child process writes, as a full disk does.
+class SizeLimitedProcess : public QProcess
 {
-    QProcess process;
+public:
+    explicit SizeLimitedProcess(rlim_t limit) : limit(limit) {}
+
+protected:
+    void setupChildProcess() override
+    {
+        if (limit == 0)
+            return;
+        struct rlimit rl = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
+
+private:
+    rlim_t limit;
+};
+
+Run runSearch(const QStringList &arguments, const QString &cacheHome, rlim_t fileSizeLimit = 0)
+{
+    SizeLimitedProcess process(fileSizeLimit);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
     process.setProcessEnvironment(env);
@@ -483,6 +505,21 @@ private slots:
         const Run run = runSearch({wiki, "tomate"}, cache.filePath("fichier"));
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains("index de recherche inutilisable"), qPrintable(run.err));
+    }
+
+    void commandLineOnAFullDisk()
+    {
+        // No room to write an index: an error, and no crash.
+        QTemporaryDir cache;
+        Run run = runSearch({wiki, "tomate"}, cache.path(), 4096);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("pas assez de place"), qPrintable(run.err));
+        // An index written before is searched as it is, with a warning.
+        QCOMPARE(runSearch({wiki, "tomate"}, cache.path()).exitCode, 0);
+        run = runSearch({wiki, "cerise"}, cache.path(), 4096);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, QStringList{"Tomates"});
+        QVERIFY2(run.err.contains("non mis à jour"), qPrintable(run.err));
     }
 
     void commandLineHelpAndVersion()

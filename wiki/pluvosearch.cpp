@@ -128,11 +128,19 @@ int main(int argc, char *argv[])
                        index.errorString() + QLatin1Char('.'));
             return Error;
         }
-    } else if (!index.isLocked() || !index.openForReading()) {
-        // When the window is writing the index, what it holds so far is searched.
-        printError(QStringLiteral("index de recherche inutilisable (") + quoted(index.folder()) +
-                   QStringLiteral(") : ") + index.errorString() + QLatin1Char('.'));
-        return Error;
+    } else {
+        // When the window is writing the index, what it holds so far is searched; when the
+        // index cannot be written, what it held before, with a warning.
+        const bool locked = index.isLocked();
+        const QString reason = index.errorString();
+        if (!index.openForReading()) {
+            printError(QStringLiteral("index de recherche inutilisable (") +
+                       quoted(index.folder()) + QStringLiteral(") : ") + reason + QLatin1Char('.'));
+            return Error;
+        }
+        if (!locked)
+            printError(QStringLiteral("index de recherche non mis à jour : ") + reason +
+                       QLatin1Char('.'));
     }
 
     if (linksTo) {

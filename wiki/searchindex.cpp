@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <vector>
 
 namespace {
@@ -238,6 +240,15 @@ QString prepareQuery(const QString &query, QStringList *prefixes)
     return out;
 }
 
+// The size of the pages of a scan, from their stamps.
+qint64 pagesBytes(const QHash<QByteArray, QByteArray> &pages)
+{
+    qint64 bytes = 0;
+    for (auto it = pages.cbegin(); it != pages.cend(); ++it)
+        bytes += it.value().mid(it.value().indexOf(' ') + 1).toLongLong();
+    return bytes;
+}
+
 } // namespace
 
 struct SearchIndex::Private
@@ -254,6 +265,33 @@ struct SearchIndex::Private
         if (writer)
             return writer.get();
         return reader.get();
+    }
+
+    // Whether about `bytes` more can be written into the index folder. Xapian may end the
+    // program when a write fails during a commit (seen with a full disk), so the index is
+    // not written at all where it would not fit.
+    bool roomFor(qint64 bytes)
+    {
+        const qint64 margin = 64 * 1024 * 1024;
+        struct rlimit limit;
+        if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+            qint64(limit.rlim_cur) < bytes + margin)
+            return false;
+        struct statvfs disk;
+        QString existing = folder;
+        while (!existing.isEmpty() && !QFileInfo::exists(existing))
+            existing =
+                QFileInfo(existing).path() == existing ? QString() : QFileInfo(existing).path();
+        if (!existing.isEmpty() && statvfs(QFile::encodeName(existing).constData(), &disk) == 0 &&
+            qint64(disk.f_bavail) * qint64(disk.f_frsize) < bytes + margin)
+            return false;
+        return true;
+    }
+
+    bool noRoom()
+    {
+        error = QStringLiteral("pas assez de place sur le disque pour l'index de recherche");
+        return false;
     }
 
     bool createWriter()
@@ -340,6 +378,13 @@ struct SearchIndex::Private
                      std::equal(value.data(), value.data() + tab, page.value().constData()))
                 pages.erase(page);
         }
+        // An index takes about as much room as the text of its pages.
+        if (!roomFor(2 * pagesBytes(pages))) {
+            noRoom();
+            writer.reset();
+            result.complete = false;
+            return result;
+        }
         for (Xapian::docid id : gone)
             writer->delete_document(id);
         result.removed = int(gone.size());
@@ -350,6 +395,7 @@ struct SearchIndex::Private
             todo.append(QFile::decodeName(it.key()));
         sortTitles(todo);
         const int total = todo.size();
+        const Xapian::WritableDatabase *current = writer.get();
         for (int i = 0; i < total; ++i) {
             const QString &title = todo.at(i);
             writer->replace_document(keyTerm(idPrefix, title),
@@ -360,6 +406,12 @@ struct SearchIndex::Private
             if (progress && !progress(i + 1, total)) {
                 result.complete = i + 1 == total;
                 break;
+            }
+            // A failed commit from the progress function drops the writer (Xapian must not be
+            // used after one), and a damaged index found meanwhile replaces it: stop here.
+            if (writer.get() != current) {
+                result.complete = false;
+                return result;
             }
         }
         writer->commit();
@@ -485,6 +537,8 @@ bool SearchIndex::openForWriting()
     close();
     d->error.clear();
     d->locked = false;
+    if (!d->roomFor(0))
+        return d->noRoom();
     try {
         if (d->createWriter())
             return true;
@@ -584,6 +638,10 @@ bool SearchIndex::indexPage(const QString &title)
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             QByteArray stamp;
+            if (!d->roomFor(4 * QFileInfo(pageFilePath(d->wikiDir, title)).size())) {
+                d->noRoom();
+                return false;
+            }
             if (statPage(d->wikiDir, title, &stamp))
                 d->writer->replace_document(keyTerm(idPrefix, title),
                                             d->pageDocument(title, stamp));
@@ -611,7 +669,9 @@ bool SearchIndex::commit()
         d->writer->commit();
         return true;
     } catch (const Xapian::Error &e) {
+        // A writer whose commit failed (a full disk...) is not used again.
         d->error = QStringLiteral("index de recherche inutilisable : ") + xapianReason(e);
+        d->writer.reset();
         return false;
     }
 }

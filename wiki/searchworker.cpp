@@ -55,7 +55,8 @@ void SearchWorker::openWiki(QString wikiDir, int wanted)
             sinceProgress.restart();
         }
         if (sinceCommit.elapsed() >= 1000) {
-            index->commit();
+            if (!index->commit())
+                return false;
             emit committed();
             sinceCommit.restart();
         }
