@@ -235,12 +235,17 @@ private slots:
     void aLargeFirstIndexShowsProgressAndAnswersMeanwhile()
     {
         QTemporaryDir dir;
-        const int count = 1500;
+        // Pages of a few kilobytes, so that indexing them takes a while.
+        const int count = 2000;
+        QByteArray filler;
+        for (int k = 0; k < 150; ++k)
+            filler += "mot" + QByteArray::number(k) + " salade" + QByteArray::number(k % 7) + " ";
         for (int i = 0; i < count; ++i)
             writeFile(dir.filePath(QString("Page %1").arg(i)),
-                      QString("Texte commun de la page numéro %1, sur le potager.\n[[Page 0]]")
-                          .arg(i)
-                          .toUtf8());
+                      QString("Texte commun de la page numéro %1, sur le potager.\n[[Page 0]]\n")
+                              .arg(i)
+                              .toUtf8() +
+                          filler);
         EditWindow w;
         w.show();
         const Panel p = panelOf(w);
