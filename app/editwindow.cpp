@@ -4,6 +4,7 @@
 #include "app/windowextras.h"
 #include "editor/wtextzone.h"
 #include "resources/resources.h"
+#include "wiki/searchpanel.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -44,6 +45,9 @@ EditWindow::EditWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::EditWi
 {
     initPluvoResources();
     ui->setupUi(this);
+    searchPanel = new SearchPanel(this, ui->menuAffichage, ui->tabWidget, ui->statusbar);
+    connect(searchPanel, &SearchPanel::pageRequested, this,
+            qOverload<QString>(&EditWindow::openPage));
 
     QSettings settings;
     const QString lastWiki = settings.value(QStringLiteral("lastWikiLocation")).toString();
@@ -80,6 +84,7 @@ EditWindow::EditWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::EditWi
         ui->listView->hide();
         ui->actionListe_des_pages->setChecked(false);
     }
+    searchPanel->setShown(settings.value(QStringLiteral("showSearch"), false).toBool());
     settings.sync();
     addWindowShortcuts(this);
     restoreWindowGeometry(this);
@@ -92,6 +97,7 @@ EditWindow::~EditWindow()
     settings.setValue(QStringLiteral("showTips"), ui->actionAstuces->isChecked());
     settings.setValue(QStringLiteral("showPagesList"), ui->actionListe_des_pages->isChecked());
     saveWindowGeometry(this);
+    settings.setValue(QStringLiteral("showSearch"), searchPanel->isShown());
     settings.sync();
 
     // The editors still open may ask whether to save, in a modal box that runs an event loop.

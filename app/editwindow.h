@@ -15,6 +15,8 @@ class EditWindow;
 }
 QT_END_NAMESPACE
 
+class SearchPanel;
+
 class EditWindow : public QMainWindow
 {
     Q_OBJECT
@@ -53,6 +55,7 @@ private:
     QString wikiDir;
     // Lets the refresh after a save skip the pages it does not touch (see WikiModel).
     bool everyPageHasEntry = false;
+    SearchPanel *searchPanel;
 
     friend class EditWindowInspector;
 };

@@ -1,6 +1,6 @@
 # Installation and Debian package.
 #
-# `cmake --install <build dir>` puts the two programs in bin, the desktop entry, the AppStream
+# `cmake --install <build dir>` puts the three programs in bin, the desktop entry, the AppStream
 # metainfo, the icons, the changelog and the manual pages under share; `cpack -G DEB` (run in the build folder) makes
 # pluvo_<version>_<arch>.deb from the same rules. The helper pluvo-first-run, the tests and
 # the benchmarks are never installed.
@@ -16,6 +16,11 @@ if(TARGET pluvo-export)
     install(TARGETS pluvo-export RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 else()
     message(WARNING "No pluvo-export target: the command-line exporter is not installed")
+endif()
+if(TARGET pluvo-search)
+    install(TARGETS pluvo-search RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+    message(WARNING "No pluvo-search target: the command-line search is not installed")
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${PLUVO_APP_ID}.desktop
@@ -57,6 +62,9 @@ pluvo_add_written_man_page(${PROJECT_SOURCE_DIR}/doc/pluvo.1)
 if(TARGET pluvo-export)
     pluvo_add_man_page(pluvo-export "exporte un wiki Pluvo en pages HTML liées entre elles")
 endif()
+if(TARGET pluvo-search)
+    pluvo_add_man_page(pluvo-search "cherche dans le texte de toutes les pages d'un wiki Pluvo")
+endif()
 
 # Checks the two desktop files with their validators and what `cmake --install` lays out.
 if(PLUVO_BUILD_TESTS)
@@ -96,7 +104,7 @@ file name is the page title. It shows the pages grouped by category in a tree,
 opens them in tabs where they are edited as text and viewed rendered, writes
 an index page and exports the whole wiki as linked static HTML.
 
-This package holds the window program, pluvo, and the command-line exporter,
-pluvo-export.")
+This package holds the window program, pluvo, the command-line exporter,
+pluvo-export, and the command-line full-text search, pluvo-search.")
 
 include(CPack)

@@ -2,6 +2,8 @@
 # Remakes the README's pictures from the real programs:
 #   doc/screenshot-window.png  pluvo under Xvfb on a copy of examples/carnet, the category
 #                              "Légumes" unfolded and the page "Tomates" open;
+#   doc/screenshot-search.png  the same window with the « Recherche » panel: the results of
+#                              "arrosage" and the pages that link to "Tomates";
 #   doc/screenshot-export.png  the page "Tomates" exported by pluvo-export, in headless Chromium.
 # Builds pluvo and pluvo-export in the folder `build` (or $PLUVO_BUILD_DIR) when needed and
 # installs the tools it uses. Usage: sh scripts/screenshots.sh
@@ -50,6 +52,8 @@ lastOpenedPages=Tomates
 EOF
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The search index goes to a cache of our own, not the user's.
+export XDG_CACHE_HOME="$work/cache"
 unset QT_QPA_PLATFORM
 export LC_ALL=C.UTF-8
 
@@ -73,6 +77,32 @@ kill "$pluvo_pid"
 wait "$pluvo_pid" 2>/dev/null || true
 pluvo_pid=
 
+# --- The search panel -----------------------------------------------------------------------
+cat >"$XDG_CONFIG_HOME/Halvek/Pluvo.conf" <<EOF
+[General]
+lastWikiLocation=$work/carnet
+lastOpenedPages=Tomates
+showSearch=true
+EOF
+"$build/app/pluvo" &
+pluvo_pid=$!
+wid=$(xdotool search --sync --onlyvisible --name '^Pluvo - carnet$' | head -n 1)
+xdotool windowsize --sync "$wid" 1000 620
+sleep 1
+xdotool windowfocus --sync "$wid"
+# Ctrl+Shift+F puts the cursor in the panel's field; the results follow the typing.
+xdotool key --window "$wid" ctrl+shift+f
+sleep 0.3
+xdotool type --window "$wid" --delay 40 "arrosage"
+sleep 2
+xdotool mousemove 1099 699
+sleep 0.7
+import -window "$wid" "$work/search.png"
+save_png "$work/search.png" doc/screenshot-search.png
+kill "$pluvo_pid"
+wait "$pluvo_pid" 2>/dev/null || true
+pluvo_pid=
+
 # --- An exported page -----------------------------------------------------------------------
 "$build/export/pluvo-export" --name "Carnet du potager" "$work/carnet" "$work/html"
 page="$work/html/Tomates.html"
@@ -84,4 +114,4 @@ chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
     { cat "$work/chromium.log" >&2; exit 1; }
 save_png "$work/export.png" doc/screenshot-export.png
 
-echo "Wrote doc/screenshot-window.png and doc/screenshot-export.png"
+echo "Wrote doc/screenshot-window.png, doc/screenshot-search.png and doc/screenshot-export.png"

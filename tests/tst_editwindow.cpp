@@ -182,6 +182,7 @@ void TestEditWindow::formTexts()
         {"actionOuvrir", "&Ouvrir wiki|Ctrl+O"},
         {"actionAstuces", "Astuces|"},
         {"actionListe_des_pages", "Liste des pages|"},
+        {"actionRecherche", "Recherche|Ctrl+Shift+F"},
         {"action_de_Qt", "...de Qt|"},
         {"action_de_Pluvo", "...de Pluvo|"},
         {"actionExporter_en_HTML", "&Exporter en HTML|Ctrl+E"},
@@ -201,7 +202,7 @@ void TestEditWindow::formTexts()
     QCOMPARE(
         menus,
         (QStringList{"&Wiki: actionOuvrir, actionNouveau, actionExporter_en_HTML, actionGenIndex",
-                     "&Affichage: actionAstuces, actionListe_des_pages",
+                     "&Affichage: actionAstuces, actionListe_des_pages, actionRecherche",
                      "À propos: action_de_Qt, action_de_Pluvo"}));
     QCOMPARE(
         window.findChild<QLabel *>("tipsLabel")->text(),

@@ -6,6 +6,7 @@
 #include "editor/wtextzone.h"
 #include "wiki/links.h"
 #include "wiki/pagetree.h"
+#include "wiki/searchpanel.h"
 #include "wiki/wikimodel.h"
 
 #include <QDir>
@@ -54,6 +55,7 @@ void EditWindow::openWiki(QString path)
     ui->listView->setEnabled(true);
     ui->actionExporter_en_HTML->setEnabled(true);
     ui->actionGenIndex->setEnabled(true);
+    searchPanel->setWiki(wikiDir);
 }
 
 void EditWindow::dispTree()
@@ -73,6 +75,7 @@ void EditWindow::pageSaved(QString title)
     everyPageHasEntry = model.everyPageHasEntry;
     // Only what the save changed, so that the tree keeps its unfolded categories and selection.
     updatePageTree(ui->listView, categories, uncategorizedPages, change);
+    searchPanel->pageSaved(title);
 }
 
 void EditWindow::openPage(QTreeWidgetItem *item)

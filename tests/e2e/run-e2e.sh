@@ -227,4 +227,46 @@ grep -qxF 'lastOpenedPages=Accueil, Tomates, category_L\xe9gumes' "$conf" ||
     fail "lastOpenedPages is not « Accueil, Tomates, category_Légumes » after the second run"
 grep -qxF 'showTips=false' "$conf" || fail "the hidden tips panel was not remembered"
 grep -qxF 'showPagesList=true' "$conf" || fail "the page list panel was not remembered shown"
+
+# --- Search panel: a second session ----------------------------------------------------------
+#   Ctrl+Shift+F    shows the « Recherche » panel with the cursor in its field
+#   "secateur"      typed without accent, finds the page « Sécateur » first
+#   Return          opens it in a tab; it is among the pages open at exit, the panel stays shown
+"$pluvo" >"$work/pluvo.log" 2>&1 &
+pluvo_pid=$!
+wait_for 30 has_window || fail "no window « Pluvo - carnet » within 30 s (second session)"
+wid=$(window_id)
+timeout 10 xdotool windowactivate --sync "$wid" || timeout 10 xdotool windowfocus --sync "$wid" ||
+    fail "the window cannot be given the focus (second session)"
+wait_for 10 is_active || fail "the window is not the active one (second session)"
+sleep 1
+xdotool key --clearmodifiers ctrl+shift+f
+sleep 0.5
+xdotool type --delay 30 "secateur"
+# The index of the small wiki is built in the background; the results follow.
+sleep 2
+xdotool key --clearmodifiers Return
+sleep 1
+wmctrl -i -c "$wid" || fail "the window manager could not close the window (second session)"
+exited=
+for _ in $(seq 1 100); do
+    if ! kill -0 "$pluvo_pid" 2>/dev/null; then
+        exited=yes
+        break
+    fi
+    sleep 0.2
+done
+[ -n "$exited" ] || fail "Pluvo is still running 20 s after its window was closed (second session)"
+status=0
+wait "$pluvo_pid" || status=$?
+pluvo_pid=
+[ "$status" -eq 0 ] || fail "Pluvo exited with code $status (second session)"
+cat "$conf"
+# QSettings writes the é of « Sécateur » (and the two letters after it) as escapes.
+grep -qxF 'lastOpenedPages=Accueil, Tomates, index, S\xe9\x63\x61teur' "$conf" ||
+    fail "Return in the search panel did not open « Sécateur »"
+grep -qxF 'showSearch=true' "$conf" || fail "the shown search panel was not remembered"
+[ -z "$(find "$work/carnet" -newer "$index" ! -path "$work/carnet")" ] ||
+    fail "the search wrote into the wiki folder: $(ls -a "$work/carnet")"
+
 echo "== end-to-end: passed"

@@ -1,0 +1,539 @@
+#include "testfiles.h"
+#include "testsettings.h"
+#include "wiki/searchindex.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <utime.h>
+
+namespace {
+
+const QString searchTool = QStringLiteral(PLUVO_SEARCH_BIN);
+
+// Pages with planted words: plurals, accents, capitals, tags, entities, plain and labelled
+// links.
+void makeWiki(const QString &dir)
+{
+    writeFile(dir + "/Courgettes", "Les courgettes aiment la chaleur de l'été.\n"
+                                   "Voir aussi [[Tomates]].");
+    writeFile(dir + "/Tomates", "<b>Tomate</b> cerise et tomate cœur de bœuf.\n"
+                                "Arrosage au pied, jamais sur les feuilles.");
+    writeFile(dir + "/Été au jardin", "Pendant l'ÉTÉ il faut pailler : "
+                                      "[[Paillage]]((voir le paillage)).");
+    writeFile(dir + "/Paillage", "Le paillis garde l'humidité.\n----\n"
+                                 "Couvrir les courgettes en juillet.");
+    writeFile(dir + "/Arrosage", "Arroser le soir, jamais en plein soleil.\n"
+                                 "Les salades demandent un arrosage quotidien.");
+    writeFile(dir + "/Salades", "Laitue, mâche et roquette.\n##body##\n[[Arrosage]]\n"
+                                "<span class=\"note\">frisée</span> et &eacute;pinard");
+    writeFile(dir + "/Grelinette", "Outil pour ameublir la terre sans la retourner.");
+}
+
+QStringList titles(const QVector<SearchHit> &hits)
+{
+    QStringList list;
+    for (const SearchHit &hit : hits)
+        list.append(hit.title);
+    return list;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QStringList search(const QString &wiki, const QString &query)
+{
+    SearchIndex index(wiki);
+    if (!index.openForReading())
+        return {QStringLiteral("<no index>")};
+    return titles(index.search(query, 100));
+}
+
+bool buildIndex(const QString &wiki)
+{
+    SearchIndex index(wiki);
+    return index.openForWriting() && index.update().complete;
+}
+
+void setModificationTime(const QString &path, qint64 seconds)
+{
+    struct utimbuf times = {time_t(seconds), time_t(seconds)};
+    QCOMPARE(utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QStringList lines;
+    QString err;
+};
+
+// Puts a limit on the size of the files that the child process writes, as a full disk does.
+class SizeLimitedProcess : public QProcess
+{
+public:
+    explicit SizeLimitedProcess(rlim_t limit) : limit(limit) {}
+
+protected:
+    void setupChildProcess() override
+    {
+        if (limit == 0)
+            return;
+        struct rlimit rl = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
+
+private:
+    rlim_t limit;
+};
+
+Run runSearch(const QStringList &arguments, const QString &cacheHome, rlim_t fileSizeLimit = 0)
+{
+    SizeLimitedProcess process(fileSizeLimit);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
+    process.setProcessEnvironment(env);
+    process.start(searchTool, arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+class TestSearchIndex : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir root;
+    QString wiki;
+
+private slots:
+    void initTestCase()
+    {
+        useTestSettings();
+        QVERIFY(root.isValid());
+        wiki = root.filePath("potager");
+        QVERIFY(QDir().mkpath(wiki));
+        makeWiki(wiki);
+        QVERIFY(buildIndex(wiki));
+    }
+
+    void queries_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("ordered");
+
+        QTest::newRow("singular finds plurals, title match first")
+            << "courgette" << QStringList{"Courgettes", "Paillage"} << true;
+        QTest::newRow("plural finds singular, title match first")
+            << "salades" << QStringList{"Salades", "Arrosage"} << true;
+        QTest::newRow("unaccented finds accented")
+            << "ete" << QStringList{"Courgettes", "Été au jardin"} << false;
+        QTest::newRow("accented and capitals finds the same")
+            << "ÉtÉ" << QStringList{"Courgettes", "Été au jardin"} << false;
+        QTest::newRow("capitals") << "TOMATE" << QStringList{"Courgettes", "Tomates"} << false;
+        QTest::newRow("accent inside a word") << "mache" << QStringList{"Salades"} << false;
+        QTest::newRow("after an apostrophe") << "humidite" << QStringList{"Paillage"} << false;
+        QTest::newRow("every word required") << "tomate cerise" << QStringList{"Tomates"} << false;
+        QTest::newRow("every word required, none has both")
+            << "tomate soleil" << QStringList{} << false;
+        QTest::newRow("phrase") << "\"plein soleil\"" << QStringList{"Arrosage"} << false;
+        QTest::newRow("phrase in the other order") << "\"soleil plein\"" << QStringList{} << false;
+        QTest::newRow("exclusion") << "courgette -juillet" << QStringList{"Courgettes"} << false;
+        QTest::newRow("exclusion alone")
+            << "-courgette -jamais" << QStringList{"Grelinette", "Salades", "Été au jardin"}
+            << false;
+        QTest::newRow("prefix") << "grel*" << QStringList{"Grelinette"} << false;
+        QTest::newRow("prefix of several words")
+            << "arros*" << QStringList{"Arrosage", "Salades", "Tomates"} << false;
+        QTest::newRow("OU") << "roquette OU ameublir" << QStringList{"Grelinette", "Salades"}
+                            << false;
+        QTest::newRow("OR") << "roquette OR ameublir" << QStringList{"Grelinette", "Salades"}
+                            << false;
+        QTest::newRow("ou in lower case is a word")
+            << "roquette ou ameublir" << QStringList{} << false;
+        QTest::newRow("tag names are not words") << "span" << QStringList{} << false;
+        QTest::newRow("attribute values are not words") << "note" << QStringList{} << false;
+        QTest::newRow("words inside tags are") << "frisee" << QStringList{"Salades"} << false;
+        QTest::newRow("entity decoded") << "epinard" << QStringList{"Salades"} << false;
+        QTest::newRow("link label")
+            << "paillage" << QStringList{"Paillage", "Été au jardin"} << true;
+        QTest::newRow("rule and side box markers are not words")
+            << "body" << QStringList{} << false;
+        QTest::newRow("unbalanced quote") << "\"plein soleil" << QStringList{"Arrosage"} << false;
+        QTest::newRow("empty") << "  " << QStringList{} << false;
+    }
+
+    void queries()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, ordered);
+        const QStringList found = search(wiki, query);
+        if (ordered)
+            QCOMPARE(found, expected);
+        else
+            QCOMPARE(sorted(found), sorted(expected));
+    }
+
+    void snippetsHighlightMatches()
+    {
+        SearchIndex index(wiki);
+        QVERIFY(index.openForReading());
+        const QVector<SearchHit> hits = index.search("ete", 10);
+        QCOMPARE(hits.size(), 2);
+        for (const SearchHit &hit : hits) {
+            if (hit.title == "Courgettes")
+                QCOMPARE(
+                    hit.snippet,
+                    QString(
+                        "Les courgettes aiment la chaleur de l'<b>été</b>. Voir aussi Tomates ."));
+            else
+                QVERIFY2(hit.snippet.contains("<b>ÉTÉ</b>"), qPrintable(hit.snippet));
+        }
+        const QVector<SearchHit> stemmed = index.search("courgette", 10);
+        QCOMPARE(stemmed.size(), 2);
+        QVERIFY2(stemmed.at(1).snippet.contains("<b>courgettes</b>"),
+                 qPrintable(stemmed.at(1).snippet));
+        const QVector<SearchHit> prefix = index.search("grel*", 10);
+        QCOMPARE(prefix.size(), 1);
+        QVERIFY(!prefix.at(0).snippet.contains("<b>"));
+        QVERIFY(prefix.at(0).snippet.startsWith("Outil pour"));
+    }
+
+    void backlinks_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("plain link") << "Tomates" << QStringList{"Courgettes"};
+        QTest::newRow("labelled link") << "Paillage" << QStringList{"Été au jardin"};
+        QTest::newRow("link after the side box marker") << "Arrosage" << QStringList{"Salades"};
+        QTest::newRow("nobody links there") << "Grelinette" << QStringList{};
+        QTest::newRow("no such page") << "Nulle part" << QStringList{};
+        QTest::newRow("case matters") << "tomates" << QStringList{};
+    }
+
+    void backlinks()
+    {
+        QFETCH(QString, title);
+        QFETCH(QStringList, expected);
+        SearchIndex index(wiki);
+        QVERIFY(index.openForReading());
+        QCOMPARE(index.linksTo(title), expected);
+    }
+
+    void backlinksSortedIgnoringCase()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("b"), "[[Cible]]");
+        writeFile(dir.filePath("A"), "[[Cible]]((vers la cible)) [[Cible]]");
+        writeFile(dir.filePath("c"), "[[Cible]] [[Autre]]");
+        writeFile(dir.filePath("d"), "[[ Cible ]] [[Cible]]((label (parenthèse)))");
+        SearchIndex index(dir.path());
+        QVERIFY(index.openForWriting());
+        QVERIFY(index.update().complete);
+        QCOMPARE(index.linksTo("Cible"), (QStringList{"A", "b", "c", "d"}));
+        QCOMPARE(index.linksTo(" Cible "), (QStringList{"d"}));
+    }
+
+    void reopeningSeesChangedRemovedAndNewPages()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Haricots"), "Haricots verts à rames.");
+        writeFile(dir.filePath("Poireaux"), "Poireaux d'hiver.");
+        const QByteArray radis = "Radis de dix-huit jours.";
+        const QByteArray changedRadis = "Radis de vingt-et-un jo.";
+        QCOMPARE(changedRadis.size(), radis.size());
+        writeFile(dir.filePath("Radis"), radis);
+        {
+            SearchIndex index(dir.path());
+            QVERIFY(index.openForWriting());
+            const IndexUpdate first = index.update();
+            QCOMPARE(first.pages, 3);
+            QCOMPARE(first.indexed, 3);
+        }
+        // Same size, another text, an older time; a page removed; a page added; a sub-folder.
+        const qint64 before = QFileInfo(dir.filePath("Radis")).lastModified().toSecsSinceEpoch();
+        writeFile(dir.filePath("Radis"), changedRadis);
+        setModificationTime(dir.filePath("Radis"), before - 100);
+        QVERIFY(QFile::remove(dir.filePath("Poireaux")));
+        writeFile(dir.filePath("Carottes"), "Carottes de Nantes.");
+        QVERIFY(QDir(dir.path()).mkdir("Dossier"));
+
+        SearchIndex index(dir.path());
+        QVERIFY(index.openForWriting());
+        const IndexUpdate second = index.update();
+        QCOMPARE(second.pages, 3);
+        QCOMPARE(second.indexed, 2);
+        QCOMPARE(second.removed, 1);
+        QCOMPARE(titles(index.search("vingt", 10)), QStringList{"Radis"});
+        QCOMPARE(titles(index.search("huit", 10)), QStringList{});
+        QCOMPARE(titles(index.search("poireaux", 10)), QStringList{});
+        QCOMPARE(titles(index.search("nantes", 10)), QStringList{"Carottes"});
+        QCOMPARE(index.pageCount(), 3);
+
+        const IndexUpdate third = index.update();
+        QCOMPARE(third.indexed, 0);
+        QCOMPARE(third.removed, 0);
+    }
+
+    void aSaveIsSearchableAtOnce()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Semis"), "Semer en avril.");
+        writeFile(dir.filePath("Autre"), "Rien.");
+        SearchIndex writer(dir.path());
+        QVERIFY(writer.openForWriting());
+        QVERIFY(writer.update().complete);
+        SearchIndex reader(dir.path());
+        QVERIFY(reader.openForReading());
+        QCOMPARE(titles(reader.search("avril", 10)), QStringList{"Semis"});
+
+        writeFile(dir.filePath("Semis"), "Semer en mars, voir [[Autre]].");
+        QVERIFY(writer.indexPage("Semis"));
+        QCOMPARE(titles(writer.search("mars", 10)), QStringList{"Semis"});
+        QVERIFY(reader.reopen());
+        QCOMPARE(titles(reader.search("mars", 10)), QStringList{"Semis"});
+        QCOMPARE(titles(reader.search("avril", 10)), QStringList{});
+        QCOMPARE(reader.linksTo("Autre"), QStringList{"Semis"});
+
+        writeFile(dir.filePath("Nouvelle"), "Une page toute neuve.");
+        QVERIFY(writer.indexPage("Nouvelle"));
+        QVERIFY(QFile::remove(dir.filePath("Semis")));
+        QVERIFY(writer.indexPage("Semis"));
+        QVERIFY(reader.reopen());
+        QCOMPARE(titles(reader.search("neuve", 10)), QStringList{"Nouvelle"});
+        QCOMPARE(titles(reader.search("mars", 10)), QStringList{});
+        QCOMPARE(reader.linksTo("Autre"), QStringList{});
+    }
+
+    void theCacheHoldsTheIndexNotTheWiki()
+    {
+        const QString cache =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        const QString folder = SearchIndex::folderFor(wiki);
+        QVERIFY2(folder.startsWith(cache + "/Halvek/Pluvo/"), qPrintable(folder));
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(!QDir(folder).entryList(QDir::Files).isEmpty());
+        QCOMPARE(
+            sorted(QDir(wiki).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)),
+            sorted({"Arrosage", "Courgettes", "Grelinette", "Paillage", "Salades", "Tomates",
+                    "Été au jardin"}));
+
+        // One folder per wiki, whatever path leads to it.
+        QVERIFY(QFile::link(wiki, root.filePath("lien")));
+        QCOMPARE(SearchIndex::folderFor(root.filePath("lien")), folder);
+        QCOMPARE(SearchIndex::folderFor(wiki + "/../potager/"), folder);
+        QVERIFY(SearchIndex::folderFor(root.filePath("autre")) != folder);
+    }
+
+    void aDamagedIndexIsRebuilt_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("files overwritten") << "garbage";
+        QTest::newRow("files truncated") << "truncate";
+        QTest::newRow("a file instead of the folder") << "file";
+        QTest::newRow("files removed") << "empty";
+    }
+
+    void aDamagedIndexIsRebuilt()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Fraises"), "Fraises des bois.");
+        QVERIFY(buildIndex(dir.path()));
+        const QString folder = SearchIndex::folderFor(dir.path());
+        if (damage == "file") {
+            QVERIFY(QDir(folder).removeRecursively());
+            writeFile(folder, "not an index");
+        } else {
+            for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+                const QString path = folder + "/" + name;
+                if (damage == "garbage")
+                    writeFile(path, QByteArray(8192, '\x5a'));
+                else if (damage == "truncate")
+                    writeFile(path, QByteArray());
+                else
+                    QVERIFY(QFile::remove(path));
+            }
+        }
+
+        {
+            // Reading a damaged index finds nothing but does not fail.
+            SearchIndex reader(dir.path());
+            if (reader.openForReading())
+                reader.search("fraises", 10);
+            reader.linksTo("Fraises");
+        }
+        SearchIndex index(dir.path());
+        QVERIFY2(index.openForWriting(), qPrintable(index.errorString()));
+        QVERIFY(index.update().complete);
+        QCOMPARE(titles(index.search("fraise", 10)), QStringList{"Fraises"});
+        QVERIFY(QFileInfo(folder).isDir());
+    }
+
+    void unreadableWikiKeepsTheIndex()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Ail"), "Ail rose.");
+        QVERIFY(buildIndex(dir.path()));
+        const QString moved = dir.path() + "-moved";
+        QVERIFY(QDir().rename(dir.path(), moved));
+        SearchIndex index(dir.path());
+        QVERIFY(index.openForWriting());
+        QVERIFY(!index.update().complete);
+        QCOMPARE(titles(index.search("ail", 10)), QStringList{"Ail"});
+        QVERIFY(QDir().rename(moved, dir.path()));
+    }
+
+    void visibleText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("visible");
+        QTest::newRow("tags") << "<h2>Titre</h2>x<br/>"
+                              << " Titre x ";
+        QTest::newRow("a lone less-than") << "a < b et 3<4"
+                                          << "a < b et 3<4";
+        QTest::newRow("unclosed tag") << "a <b et c"
+                                      << "a <b et c";
+        QTest::newRow("entities") << "&lt;&amp;&#233;&#xE9;&inconnu;"
+                                  << "<&éé&inconnu;";
+        QTest::newRow("links") << "[[Page]] [[Cible]]((le label))"
+                               << " Page   le label ";
+        QTest::newRow("no label after a space") << "[[a]] ((b))"
+                                                << " a  ((b))";
+        QTest::newRow("empty link") << "[[]]"
+                                    << "[[]]";
+        QTest::newRow("markers") << "a\n##body##\nb"
+                                 << "a\n \nb";
+        QTest::newRow("nested brackets") << "[[[a]]"
+                                         << " [a ";
+        QTest::newRow("bracket runs") << "[[[[x]y]]"
+                                      << "[[[[x]y]]";
+        QTest::newRow("label after a failed label") << "[[a]]((b) [[c]]((d))"
+                                                    << " a ((b)  d ";
+    }
+
+    void visibleText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, visible);
+        QCOMPARE(SearchIndex::visibleText(text), visible);
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("error");
+        const QString w = wiki;
+        QTest::newRow("found, best first")
+            << QStringList{w, "courgette"} << 0 << QStringList{"Courgettes", "Paillage"} << "";
+        QTest::newRow("several words")
+            << QStringList{w, "tomate", "cerise"} << 0 << QStringList{"Tomates"} << "";
+        QTest::newRow("limit") << QStringList{"--limit", "1", w, "courgette"} << 0
+                               << QStringList{"Courgettes"} << "";
+        QTest::newRow("nothing found") << QStringList{w, "artichaut"} << 1 << QStringList{} << "";
+        QTest::newRow("links to") << QStringList{"--links-to", "Paillage", w} << 0
+                                  << QStringList{"Été au jardin"} << "";
+        QTest::newRow("nothing links to")
+            << QStringList{"--links-to", "Grelinette", w} << 1 << QStringList{} << "";
+        QTest::newRow("missing folder")
+            << QStringList{w + "/absent", "x"} << 2 << QStringList{} << "n'existe pas";
+        QTest::newRow("not a folder")
+            << QStringList{w + "/Tomates", "x"} << 2 << QStringList{} << "n'est pas un dossier";
+        QTest::newRow("no query") << QStringList{w} << 2 << QStringList{} << "voir --help";
+        QTest::newRow("bad limit")
+            << QStringList{"--limit", "zéro", w, "x"} << 2 << QStringList{} << "--limit";
+        QTest::newRow("unknown option")
+            << QStringList{"--nope", w, "x"} << 2 << QStringList{} << "voir --help";
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, error);
+        QTemporaryDir cache;
+        const Run run = runSearch(arguments, cache.path());
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.lines, lines);
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QCOMPARE(run.err.isEmpty(), error.isEmpty());
+    }
+
+    void commandLineUsesTheWindowsIndex()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Basilic"), "Basilic en pot.");
+        const QString cache =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        QVERIFY(!QFileInfo::exists(SearchIndex::folderFor(dir.path())));
+        Run run = runSearch({dir.path(), "basilic"}, cache);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(QFileInfo(SearchIndex::folderFor(dir.path())).isDir());
+
+        // While the window writes the index, the tool searches what it holds.
+        SearchIndex writer(dir.path());
+        QVERIFY(writer.openForWriting());
+        run = runSearch({dir.path(), "pot"}, cache);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, QStringList{"Basilic"});
+    }
+
+    void commandLineUnusableIndex()
+    {
+        QTemporaryDir cache;
+        writeFile(cache.filePath("fichier"), "");
+        const Run run = runSearch({wiki, "tomate"}, cache.filePath("fichier"));
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("index de recherche inutilisable"), qPrintable(run.err));
+    }
+
+    void commandLineOnAFullDisk()
+    {
+        // No room to write an index: an error, and no crash.
+        QTemporaryDir cache;
+        Run run = runSearch({wiki, "tomate"}, cache.path(), 4096);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains("pas assez de place"), qPrintable(run.err));
+        // An index written before is searched as it is, with a warning.
+        QCOMPARE(runSearch({wiki, "tomate"}, cache.path()).exitCode, 0);
+        run = runSearch({wiki, "cerise"}, cache.path(), 4096);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, QStringList{"Tomates"});
+        QVERIFY2(run.err.contains("non mis à jour"), qPrintable(run.err));
+    }
+
+    void commandLineHelpAndVersion()
+    {
+        QTemporaryDir cache;
+        Run run = runSearch({"--help"}, cache.path());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.lines.join('\n').contains("--links-to"));
+        QVERIFY(run.lines.join('\n').contains("Code de sortie"));
+        run = runSearch({"--version"}, cache.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, QStringList{"pluvo-search " PLUVO_VERSION});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchIndex)
+#include "tst_searchindex.moc"

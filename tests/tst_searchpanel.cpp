@@ -1,0 +1,289 @@
+#include "app/editwindow.h"
+#include "editor/wtextzone.h"
+#include "testfiles.h"
+#include "testsettings.h"
+#include "wiki/searchindex.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Panel
+{
+    QDockWidget *dock;
+    QLineEdit *field;
+    QListWidget *results;
+    QListWidget *backlinks;
+    QTabWidget *tabs;
+};
+
+Panel panelOf(EditWindow &w)
+{
+    Panel p;
+    p.dock = w.findChild<QDockWidget *>(QStringLiteral("searchDock"));
+    p.field = w.findChild<QLineEdit *>(QStringLiteral("searchField"));
+    p.results = w.findChild<QListWidget *>(QStringLiteral("searchResults"));
+    p.backlinks = w.findChild<QListWidget *>(QStringLiteral("backlinksList"));
+    p.tabs = w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    return p;
+}
+
+QStringList texts(QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->item(i)->text());
+    return items;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QString currentTab(const Panel &p)
+{
+    return p.tabs->currentIndex() < 0 ? QString() : p.tabs->tabText(p.tabs->currentIndex());
+}
+
+} // namespace
+
+class TestSearchPanel : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir root;
+    QString wiki;
+
+private slots:
+    void initTestCase()
+    {
+        useTestSettings();
+        QVERIFY(root.isValid());
+        wiki = root.filePath("potager");
+        QVERIFY(QDir().mkpath(wiki));
+        writeFile(wiki + "/Courgettes", "Les courgettes aiment l'été. Voir [[Tomates]].");
+        writeFile(wiki + "/Tomates", "Tomates cerises. [[Courgettes]]((les courgettes))");
+        writeFile(wiki + "/Paillage", "Couvrir les courgettes en juillet.");
+        writeFile(wiki + "/Accueil", "[[Tomates]] et [[Paillage]]");
+    }
+
+    void init() { QSettings().clear(); }
+
+    void theDockAndItsAction()
+    {
+        EditWindow w;
+        const Panel p = panelOf(w);
+        QVERIFY(p.dock && p.field && p.results && p.backlinks);
+        QCOMPARE(p.dock->windowTitle(), QString("Recherche"));
+        QCOMPARE(p.field->placeholderText(), QString("Rechercher dans le wiki"));
+        auto *menu = w.findChild<QMenu *>("menuAffichage");
+        const QList<QAction *> actions = menu->actions();
+        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions.at(0)->objectName(), QString("actionAstuces"));
+        QCOMPARE(actions.at(1)->objectName(), QString("actionListe_des_pages"));
+        QCOMPARE(actions.at(2)->shortcut(), QKeySequence("Ctrl+Shift+F"));
+        QVERIFY(!p.dock->isVisibleTo(&w));
+
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(p.dock->isVisible());
+        QTRY_VERIFY(p.field->hasFocus());
+        QVERIFY(actions.at(2)->isChecked());
+        // Pressed again in the field, it hides the panel; the menu entry shows it back.
+        QTest::keyClick(p.field, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!p.dock->isVisible());
+        QVERIFY(!actions.at(2)->isChecked());
+        actions.at(2)->trigger();
+        QVERIFY(p.dock->isVisible());
+        p.dock->close();
+        QVERIFY(!actions.at(2)->isChecked());
+    }
+
+    void visibilityIsRemembered()
+    {
+        {
+            EditWindow w;
+            w.findChild<QMenu *>("menuAffichage")->actions().at(2)->trigger();
+        }
+        QCOMPARE(QSettings().value("showSearch").toBool(), true);
+        {
+            EditWindow w;
+            w.show();
+            QVERIFY(panelOf(w).dock->isVisible());
+            panelOf(w).dock->close();
+        }
+        QCOMPARE(QSettings().value("showSearch").toBool(), false);
+        EditWindow w;
+        w.show();
+        QVERIFY(!panelOf(w).dock->isVisible());
+    }
+
+    void typingShowsResultsAndEnterOpensTheFirst()
+    {
+        EditWindow w;
+        w.openWiki(wiki);
+        w.show();
+        const Panel p = panelOf(w);
+        p.dock->show();
+        // The keys go where the user types: the field, not the page tree that had the focus.
+        QApplication::setActiveWindow(&w);
+        p.field->setFocus();
+        QTRY_VERIFY(p.field->hasFocus());
+        QTest::keyClicks(p.field, "courgette");
+        QTRY_COMPARE(p.results->count(), 3);
+        QCOMPARE(p.results->item(0)->text(), QString("Courgettes"));
+        QCOMPARE(sorted(texts(p.results)), (QStringList{"Courgettes", "Paillage", "Tomates"}));
+        QVERIFY2(p.results->item(0)->data(Qt::UserRole).toString().contains("<b>courgettes</b>"),
+                 qPrintable(p.results->item(0)->data(Qt::UserRole).toString()));
+        QTest::keyClick(p.field, Qt::Key_Return);
+        QCOMPARE(currentTab(p), QString("Courgettes"));
+
+        // The results follow the typing.
+        p.field->clear();
+        QTest::keyClicks(p.field, "juillet");
+        QTRY_COMPARE(texts(p.results), QStringList{"Paillage"});
+        p.field->clear();
+        QTest::keyClicks(p.field, "artichaut");
+        QTRY_VERIFY(p.results->count() == 0);
+    }
+
+    void doubleClickOpensAResult()
+    {
+        EditWindow w;
+        w.openWiki(wiki);
+        w.show();
+        const Panel p = panelOf(w);
+        p.dock->show();
+        p.field->setText("courgette");
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(p.results->count(), 3);
+        const QString title = p.results->item(1)->text();
+        const QRect second = p.results->visualItemRect(p.results->item(1));
+        QTest::mouseClick(p.results->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+        QCOMPARE(p.tabs->count(), 0);
+        QTest::mouseDClick(p.results->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+        QCOMPARE(currentTab(p), title);
+    }
+
+    void backlinksFollowTheCurrentTab()
+    {
+        EditWindow w;
+        w.openWiki(wiki);
+        w.show();
+        const Panel p = panelOf(w);
+        p.dock->show();
+        w.openPage(QString("Tomates"));
+        QTRY_COMPARE(texts(p.backlinks), (QStringList{"Accueil", "Courgettes"}));
+        w.openPage(QString("Courgettes"));
+        QTRY_COMPARE(texts(p.backlinks), QStringList{"Tomates"});
+        w.openPage(QString("Accueil"));
+        QTRY_COMPARE(texts(p.backlinks), QStringList{});
+        p.tabs->setCurrentIndex(0);
+        QTRY_COMPARE(texts(p.backlinks), (QStringList{"Accueil", "Courgettes"}));
+
+        // A backlink opens its page.
+        p.backlinks->setCurrentRow(1);
+        emit p.backlinks->itemActivated(p.backlinks->item(1));
+        QCOMPARE(currentTab(p), QString("Courgettes"));
+    }
+
+    void aSaveIsSearchedAndLinkedAtOnce()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Ail"), "Ail rose.");
+        writeFile(dir.filePath("Oignons"), "Oignons jaunes.");
+        EditWindow w;
+        w.openWiki(dir.path());
+        w.show();
+        const Panel p = panelOf(w);
+        p.dock->show();
+        w.openPage(QString("Oignons"));
+        p.field->setText("topinambour");
+        QTRY_VERIFY(QFileInfo::exists(SearchIndex::folderFor(dir.path())));
+        QCOMPARE(p.results->count(), 0);
+
+        w.openPage(QString("Ail"));
+        auto *zone = qobject_cast<WTextZone *>(p.tabs->currentWidget());
+        zone->editMode();
+        zone->findChild<QPlainTextEdit *>("plainTextEdit")
+            ->setPlainText("Ail rose et topinambour, voir [[Oignons]].");
+        zone->saveText();
+        QTRY_COMPARE(texts(p.results), QStringList{"Ail"});
+        p.tabs->setCurrentIndex(0);
+        QTRY_COMPARE(texts(p.backlinks), QStringList{"Ail"});
+
+        // A page created from the window.
+        w.openPage(QString("Navets"));
+        zone = qobject_cast<WTextZone *>(p.tabs->currentWidget());
+        zone->editMode();
+        zone->findChild<QPlainTextEdit *>("plainTextEdit")->setPlainText("Navets et topinambour.");
+        zone->saveText();
+        QTRY_COMPARE(sorted(texts(p.results)), (QStringList{"Ail", "Navets"}));
+    }
+
+    void aLargeFirstIndexShowsProgressAndAnswersMeanwhile()
+    {
+        QTemporaryDir dir;
+        // Pages of a few kilobytes, so that indexing them takes a while.
+        const int count = 2000;
+        QByteArray filler;
+        for (int k = 0; k < 150; ++k)
+            filler += "mot" + QByteArray::number(k) + " salade" + QByteArray::number(k % 7) + " ";
+        for (int i = 0; i < count; ++i)
+            writeFile(dir.filePath(QString("Page %1").arg(i)),
+                      QString("Texte commun de la page numéro %1, sur le potager.\n[[Page 0]]\n")
+                              .arg(i)
+                              .toUtf8() +
+                          filler);
+        EditWindow w;
+        w.show();
+        const Panel p = panelOf(w);
+        auto *status = w.findChild<QStatusBar *>();
+        QVERIFY(status);
+        w.openWiki(dir.path());
+        p.field->setText("commun");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            status->currentMessage().startsWith("Indexation pour la recherche : "), 30000);
+        QVERIFY2(status->currentMessage().endsWith(QString(" pages sur %1").arg(count)),
+                 qPrintable(status->currentMessage()));
+        // Searching meanwhile answers from the pages indexed so far.
+        QTRY_VERIFY_WITH_TIMEOUT(p.results->count() > 0, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(status->currentMessage(),
+                                  QString("Recherche : %1 pages indexées").arg(count), 60000);
+        QTRY_COMPARE(p.results->count(), 30);
+        w.openPage(QString("Page 0"));
+        QTRY_COMPARE(p.backlinks->count(), count);
+    }
+
+    void switchingWikisSearchesTheNewOne()
+    {
+        QTemporaryDir other;
+        writeFile(other.filePath("Fenouil"), "Fenouil bulbeux, comme les courgettes.");
+        EditWindow w;
+        w.openWiki(wiki);
+        const Panel p = panelOf(w);
+        p.field->setText("courgette");
+        QTRY_COMPARE(p.results->count(), 3);
+        w.openWiki(other.path());
+        p.field->setText("courgettes");
+        QTRY_COMPARE(texts(p.results), QStringList{"Fenouil"});
+    }
+};
+
+QTEST_MAIN(TestSearchPanel)
+#include "tst_searchpanel.moc"
