@@ -2,6 +2,7 @@
 #include "app/qttranslation.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHash>
 
 #include <cstdio>
@@ -102,6 +103,11 @@ int CommandLine::process()
         return 0;
     }
     return -1;
+}
+
+QString CommandLine::quoted(const QString &path)
+{
+    return QStringLiteral("« ") + QDir::toNativeSeparators(path) + QStringLiteral(" »");
 }
 
 void CommandLine::printError(const QString &message)

@@ -32,6 +32,9 @@ public:
     // Writes "<application name> : <message>" and a line break on standard error.
     static void printError(const QString &message);
 
+    // A path as messages show it: « path », with the system's separators.
+    static QString quoted(const QString &path);
+
     QCommandLineParser parser;
 
     enum ExitCode

@@ -27,19 +27,6 @@ enum ExitCode
     UsageError = 2
 };
 
-void printError(const QString &message)
-{
-    std::fputs(QString(QStringLiteral("pluvo-export : ") + message + QLatin1Char('\n'))
-                   .toLocal8Bit()
-                   .constData(),
-               stderr);
-}
-
-QString quoted(const QString &path)
-{
-    return QStringLiteral("« ") + QDir::toNativeSeparators(path) + QStringLiteral(" »");
-}
-
 // Why a folder cannot be listed, or an empty string when it can.
 QString unreadableFolderReason(const QString &path)
 {
@@ -154,8 +141,8 @@ int main(int argc, char *argv[])
         return exitCode;
     const QStringList arguments = parser.positionalArguments();
     if (arguments.size() != 2) {
-        printError(QStringLiteral("il faut un dossier de wiki et un dossier d'export "
-                                  "(voir --help)."));
+        CommandLine::printError(QStringLiteral("il faut un dossier de wiki et un dossier d'export "
+                                               "(voir --help)."));
         return UsageError;
     }
     const QString wikiDir = arguments.at(0);
@@ -171,21 +158,23 @@ int main(int argc, char *argv[])
 
     QString reason = unreadableFolderReason(wikiDir);
     if (!reason.isEmpty()) {
-        printError(QStringLiteral("dossier du wiki ") + quoted(wikiDir) + QStringLiteral(" : ") +
-                   reason + QLatin1Char('.'));
+        CommandLine::printError(QStringLiteral("dossier du wiki ") + CommandLine::quoted(wikiDir) +
+                                QStringLiteral(" : ") + reason + QLatin1Char('.'));
         return Failure;
     }
     if (!parser.isSet(forceOption) && isSameFolder(wikiDir, destination)) {
-        printError(QStringLiteral("le dossier d'export ") + quoted(destination) +
-                   QStringLiteral(" est le dossier du wiki lui-même : les fichiers HTML "
-                                  "seraient écrits à côté des pages. Ajoutez --force pour "
-                                  "exporter quand même."));
+        CommandLine::printError(
+            QStringLiteral("le dossier d'export ") + CommandLine::quoted(destination) +
+            QStringLiteral(" est le dossier du wiki lui-même : les fichiers HTML "
+                           "seraient écrits à côté des pages. Ajoutez --force pour "
+                           "exporter quand même."));
         return Failure;
     }
     reason = unwritableFolderReason(destination);
     if (!reason.isEmpty()) {
-        printError(QStringLiteral("dossier d'export ") + quoted(destination) +
-                   QStringLiteral(" : ") + reason + QLatin1Char('.'));
+        CommandLine::printError(QStringLiteral("dossier d'export ") +
+                                CommandLine::quoted(destination) + QStringLiteral(" : ") + reason +
+                                QLatin1Char('.'));
         return Failure;
     }
 
@@ -205,15 +194,16 @@ int main(int argc, char *argv[])
         const QString what = failure.stage == ExportFailure::Reading
                                  ? QStringLiteral("lecture de ")
                                  : QStringLiteral("écriture de ");
-        printError(what + quoted(failure.path) + QStringLiteral(" impossible : ") + failure.reason +
-                   QLatin1Char('.'));
+        CommandLine::printError(what + CommandLine::quoted(failure.path) +
+                                QStringLiteral(" impossible : ") + failure.reason +
+                                QLatin1Char('.'));
     }
     if (!failures.isEmpty()) {
-        printError(exportFailureCount(failures.size(), pageCount) + QLatin1Char('.'));
+        CommandLine::printError(exportFailureCount(failures.size(), pageCount) + QLatin1Char('.'));
         return Failure;
     }
     if (terminal)
-        printError(QStringLiteral("%1 pages exportées dans ").arg(pageCount) + quoted(destination) +
-                   QLatin1Char('.'));
+        CommandLine::printError(QStringLiteral("%1 pages exportées dans ").arg(pageCount) +
+                                CommandLine::quoted(destination) + QLatin1Char('.'));
     return Success;
 }

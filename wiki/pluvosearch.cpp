@@ -20,19 +20,6 @@ enum ExitCode
     Error = 2
 };
 
-void printError(const QString &message)
-{
-    std::fputs(QString(QStringLiteral("pluvo-search : ") + message + QLatin1Char('\n'))
-                   .toLocal8Bit()
-                   .constData(),
-               stderr);
-}
-
-QString quoted(const QString &path)
-{
-    return QStringLiteral("« ") + QDir::toNativeSeparators(path) + QStringLiteral(" »");
-}
-
 int printTitles(const QStringList &titles)
 {
     for (const QString &title : titles) {
@@ -83,10 +70,11 @@ int main(int argc, char *argv[])
     const QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty() || (linksTo && arguments.size() != 1) ||
         (!linksTo && arguments.size() < 2)) {
-        printError(linksTo ? QStringLiteral("il faut un dossier de wiki et rien d'autre avec "
-                                            "--links-to (voir --help).")
-                           : QStringLiteral("il faut un dossier de wiki et une requête "
-                                            "(voir --help)."));
+        CommandLine::printError(
+            linksTo ? QStringLiteral("il faut un dossier de wiki et rien d'autre avec "
+                                     "--links-to (voir --help).")
+                    : QStringLiteral("il faut un dossier de wiki et une requête "
+                                     "(voir --help)."));
         return Error;
     }
     int limit = 1000000000;
@@ -94,7 +82,8 @@ int main(int argc, char *argv[])
         bool ok = false;
         limit = parser.value(limitOption).toInt(&ok);
         if (!ok || limit <= 0) {
-            printError(QStringLiteral("--limit attend un nombre entier positif (voir --help)."));
+            CommandLine::printError(
+                QStringLiteral("--limit attend un nombre entier positif (voir --help)."));
             return Error;
         }
     }
@@ -102,12 +91,13 @@ int main(int argc, char *argv[])
     const QString wikiDir = arguments.at(0);
     const QFileInfo info(wikiDir);
     if (!info.exists()) {
-        printError(QStringLiteral("le dossier du wiki ") + quoted(wikiDir) +
-                   QStringLiteral(" n'existe pas."));
+        CommandLine::printError(QStringLiteral("le dossier du wiki ") +
+                                CommandLine::quoted(wikiDir) + QStringLiteral(" n'existe pas."));
         return Error;
     }
     if (!info.isDir()) {
-        printError(quoted(wikiDir) + QStringLiteral(" n'est pas un dossier."));
+        CommandLine::printError(CommandLine::quoted(wikiDir) +
+                                QStringLiteral(" n'est pas un dossier."));
         return Error;
     }
 
@@ -115,8 +105,8 @@ int main(int argc, char *argv[])
     if (index.openForWriting()) {
         const IndexUpdate update = index.update();
         if (!update.complete) {
-            printError(QStringLiteral("mise à jour de l'index impossible : ") +
-                       index.errorString() + QLatin1Char('.'));
+            CommandLine::printError(QStringLiteral("mise à jour de l'index impossible : ") +
+                                    index.errorString() + QLatin1Char('.'));
             return Error;
         }
     } else {
@@ -125,13 +115,14 @@ int main(int argc, char *argv[])
         const bool locked = index.isLocked();
         const QString reason = index.errorString();
         if (!index.openForReading()) {
-            printError(QStringLiteral("index de recherche inutilisable (") +
-                       quoted(index.folder()) + QStringLiteral(") : ") + reason + QLatin1Char('.'));
+            CommandLine::printError(QStringLiteral("index de recherche inutilisable (") +
+                                    CommandLine::quoted(index.folder()) + QStringLiteral(") : ") +
+                                    reason + QLatin1Char('.'));
             return Error;
         }
         if (!locked)
-            printError(QStringLiteral("index de recherche non mis à jour : ") + reason +
-                       QLatin1Char('.'));
+            CommandLine::printError(QStringLiteral("index de recherche non mis à jour : ") +
+                                    reason + QLatin1Char('.'));
     }
 
     if (linksTo) {
@@ -145,7 +136,7 @@ int main(int argc, char *argv[])
     QStringList titles;
     const QVector<SearchHit> hits = index.search(query, limit, false);
     if (hits.isEmpty() && !index.errorString().isEmpty()) {
-        printError(index.errorString() + QLatin1Char('.'));
+        CommandLine::printError(index.errorString() + QLatin1Char('.'));
         return Error;
     }
     for (const SearchHit &hit : hits)
