@@ -263,10 +263,10 @@ pluvo_pid=
 [ "$status" -eq 0 ] || fail "Pluvo exited with code $status (second session)"
 cat "$conf"
 # QSettings writes the é of « Sécateur » (and the two letters after it) as escapes.
-grep -qxF 'lastOpenedPages=Accueil, Tomates, index, S\xe9\x63\x61teur' "$conf" ||
+grep -qxF 'lastOpenedPages=Accueil, Tomates, category_L\xe9gumes, S\xe9\x63\x61teur' "$conf" ||
     fail "Return in the search panel did not open « Sécateur »"
 grep -qxF 'showSearch=true' "$conf" || fail "the shown search panel was not remembered"
-[ -z "$(find "$work/carnet" -newer "$index" ! -path "$work/carnet")" ] ||
-    fail "the search wrote into the wiki folder: $(ls -a "$work/carnet")"
+[ -z "$(find "$carnet" -newer "$index" ! -path "$carnet")" ] ||
+    fail "the search wrote into the wiki folder: $(ls -a "$carnet")"
 
 echo "== end-to-end: passed"
