@@ -323,9 +323,12 @@ static bool writeBytes(const QString &path, const QByteArray &bytes, PageFileSta
     }
     if (replaces) {
         // The owner first: changing it may clear the set-user and set-group bits.
-        if (::fchown(file.handle(), existing.st_uid, existing.st_gid) != 0)
-            (void)::fchown(file.handle(), uid_t(-1), existing.st_gid);
-        (void)::fchmod(file.handle(), existing.st_mode & 07777);
+        // Where the system refuses, the file keeps what it can: the group alone, or neither.
+        const bool ownerKept = ::fchown(file.handle(), existing.st_uid, existing.st_gid) == 0 ||
+                               ::fchown(file.handle(), uid_t(-1), existing.st_gid) == 0;
+        const bool modeKept = ::fchmod(file.handle(), existing.st_mode & 07777) == 0;
+        Q_UNUSED(ownerKept)
+        Q_UNUSED(modeKept)
     }
     errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush()) {

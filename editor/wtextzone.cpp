@@ -4,7 +4,6 @@
 #include "editor/pagefile.h"
 #include "editor/pagelimits.h"
 #include "editor/pageview.h"
-#include "editor/wikitohtml.h"
 #include "resources/resources.h"
 
 #include <QAbstractButton>
