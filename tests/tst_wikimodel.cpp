@@ -457,7 +457,7 @@ void TestWikiModel::undecodableNamesAreNotPages_data()
     QTest::addColumn<QByteArray>("name");
     QTest::newRow("Latin-1 e acute") << QByteArray("caf\xe9");
     QTest::newRow("cut sequence") << QByteArray("caf\xc3");
-    QTest::newRow("overlong A") << QByteArray("\xc1\x81bc");
+    QTest::newRow("overlong A") << QByteArray("\xc1\x81" "bc");
     QTest::newRow("encoded surrogate") << QByteArray("x\xed\xa0\x80");
     QTest::newRow("byte-order mark first") << QByteArray("\xef\xbb\xbfnote");
 }
