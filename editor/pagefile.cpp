@@ -8,6 +8,7 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -104,13 +105,15 @@ static void setStamp(PageFileStamp *stamp, const struct stat &info, const QByteA
     stamp->hash = hashOf(bytes);
 }
 
-// Reads the whole file, only when it is a regular file. Opening without blocking keeps a FIFO
-// or a device from holding the program before its type is known.
+// Reads a regular file, at most maxSize bytes of it (all of it when maxSize is negative): a
+// larger file is refused when whole is set, else only its beginning is read. Opening without
+// blocking keeps a FIFO or a device from holding the program before its type is known.
 static bool readBytes(const QString &path, QByteArray *bytes, struct stat *info, int *errorNumber,
-                      QString *error)
+                      QString *error, qint64 maxSize = -1, bool whole = true)
 {
     bytes->clear();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         *errorNumber = errno;
         // A socket does not open at all.
@@ -137,27 +140,55 @@ static bool readBytes(const QString &path, QByteArray *bytes, struct stat *info,
                                      : QString::fromUtf8(notRegularReason));
         return false;
     }
-    if (info->st_size > 0 && info->st_size < qint64(INT_MAX))
-        bytes->reserve(int(info->st_size));
+    const qint64 limit = maxSize < 0 ? qint64(INT_MAX) - 1 : std::min<qint64>(maxSize, INT_MAX - 1);
+    if (whole && maxSize >= 0 && qint64(info->st_size) > maxSize) {
+        *errorNumber = EFBIG;
+        ::close(fd);
+        setError(error, QStringLiteral("fichier trop grand"));
+        return false;
+    }
+    if (info->st_size > 0)
+        bytes->reserve(int(std::min<qint64>(info->st_size, limit)));
     char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    while (bytes->size() < limit) {
+        const ssize_t got =
+            ::read(fd, buffer, size_t(std::min<qint64>(sizeof buffer, limit - bytes->size())));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 || (got > 0 && bytes->size() > INT_MAX - 1 - int(got))) {
-            *errorNumber = got < 0 ? errno : EFBIG;
+        if (got < 0) {
+            *errorNumber = errno;
             ::close(fd);
             bytes->clear();
-            setError(error, got < 0 ? fileErrorText(*errorNumber, QString())
-                                    : QStringLiteral("fichier trop grand"));
+            setError(error, fileErrorText(*errorNumber, QString()));
             return false;
         }
         if (got == 0)
             break;
         bytes->append(buffer, int(got));
     }
+    // Only a file read to its end is whole: one that grew past the bound is refused.
+    if (whole && bytes->size() == limit) {
+        char more;
+        ssize_t got;
+        while ((got = ::read(fd, &more, 1)) < 0 && errno == EINTR) {
+        }
+        if (got > 0) {
+            *errorNumber = EFBIG;
+            ::close(fd);
+            bytes->clear();
+            setError(error, QStringLiteral("fichier trop grand"));
+            return false;
+        }
+    }
     ::close(fd);
     return true;
+}
+
+bool readRegularFile(const QString &path, qint64 maxSize, bool whole, QByteArray *bytes)
+{
+    struct stat info;
+    int errorNumber = 0;
+    return readBytes(path, bytes, &info, &errorNumber, nullptr, maxSize, whole);
 }
 
 static bool isUnicodeCodec(const QTextCodec *codec)

@@ -65,6 +65,10 @@ bool writePageFile(const QString &dir, const QString &title, const QString &text
 
 QString pageFilePath(const QString &dir, const QString &title);
 
+// Reads at most maxSize bytes of a regular file, never blocking on a FIFO or a device: a larger
+// file is refused when whole is set, else only its beginning is read.
+bool readRegularFile(const QString &path, qint64 maxSize, bool whole, QByteArray *bytes);
+
 // Reads the whole file. On failure the text is empty and error (when given) holds the reason.
 bool readTextFile(const QString &path, QString *text, QString *error = nullptr);
 

@@ -43,10 +43,6 @@ QString previewLines(const QString &text, int length = previewLength,
 // Never blocks: the file is not opened.
 qint64 regularFileSize(const QString &path);
 
-// Reads a regular file of at most maxSize bytes. A FIFO, device, folder or larger file is
-// refused without blocking: the file is opened non-blocking and checked once opened.
-bool readRegularFile(const QString &path, qint64 maxSize, QByteArray *data);
-
 // Reads at most the first maxSize bytes of a regular file and decodes them as a page is
 // decoded (the locale's encoding unless a byte-order mark names another one).
 bool readPageStart(const QString &path, qint64 maxSize, QString *text);

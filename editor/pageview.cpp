@@ -1,5 +1,6 @@
 #include "editor/pageview.h"
 
+#include "editor/pagefile.h"
 #include "editor/pagelimits.h"
 #include "editor/wikitohtml.h"
 
@@ -92,7 +93,7 @@ QVariant PageView::loadResource(int type, const QUrl &name)
         found = true;
     } else if (scheme.isEmpty() || name.isLocalFile()) {
         const QString path = scheme.isEmpty() ? name.path() : name.toLocalFile();
-        found = readRegularFile(path, maxResourceSize, &data);
+        found = !path.isEmpty() && readRegularFile(path, maxResourceSize, true, &data);
     }
     if (image)
         return found ? decodeImage(data) : missingImage();

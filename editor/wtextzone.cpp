@@ -75,16 +75,16 @@ QString WTextZone::editorText() const
     return text;
 }
 
-// The editor holds what the page file held when it was last read or written.
-bool WTextZone::textIsOnDisk() const
+// The editor's text is what the page file held when it was last read or written.
+bool WTextZone::textIsOnDisk(const QString &text) const
 {
-    return saved || editorText() == diskText;
+    return saved || text == diskText;
 }
 
 void WTextZone::reloadIfChangedOnDisk()
 {
     if (pageFile.fileName().isEmpty() || unreadable || !namesPageFile(pageTitle) ||
-        !pageFileChanged(pageFile.fileName(), &diskStamp) || !textIsOnDisk())
+        !pageFileChanged(pageFile.fileName(), &diskStamp) || !textIsOnDisk(editorText()))
         return;
     QString text;
     PageEncoding encoding;
@@ -128,7 +128,7 @@ void WTextZone::saveText()
         return;
 
     const QString text = editorText();
-    const bool onDisk = textIsOnDisk();
+    const bool onDisk = textIsOnDisk(text);
     if (!unreadable && namesPageFile(pageTitle) &&
         pageFileChanged(pageFile.fileName(), &diskStamp)) {
         // Another program changed the file: an editor without edits follows it, and one with

@@ -51,7 +51,7 @@ protected:
 
 private:
     QString editorText() const;
-    bool textIsOnDisk() const;
+    bool textIsOnDisk(const QString &text) const;
     bool confirmOverwrite();
 
     Ui::WTextZone *ui;

@@ -5,6 +5,7 @@
 
 #include "editor/pagefile.h"
 #include "wiki/links.h"
+#include "wiki/wikimodel.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -187,7 +188,7 @@ bool scanPages(const QString &wikiDir, QHash<QByteArray, QByteArray> *pages)
 
 bool statPage(const QString &wikiDir, const QString &title, QByteArray *stamp)
 {
-    if (!namesPageFile(title) || title.startsWith(QLatin1Char('.')))
+    if (!namesPageFile(title))
         return false;
     struct stat info;
     if (stat(QFile::encodeName(pageFilePath(wikiDir, title)).constData(), &info) != 0 ||
@@ -391,8 +392,11 @@ struct SearchIndex::Private
 
         QStringList todo;
         todo.reserve(pages.size());
-        for (auto it = pages.cbegin(); it != pages.cend(); ++it)
-            todo.append(QFile::decodeName(it.key()));
+        for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
+            QString title;
+            if (pageTitleOfName(it.key(), &title))
+                todo.append(title);
+        }
         sortTitles(todo);
         const int total = todo.size();
         const Xapian::WritableDatabase *current = writer.get();

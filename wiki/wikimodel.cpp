@@ -39,6 +39,17 @@ static bool decodeName(const char *name, bool utf8Locale, QString *decoded)
     return QFile::encodeName(*decoded) == bytes;
 }
 
+static bool isUtf8Locale()
+{
+    const QTextCodec *locale = QTextCodec::codecForLocale();
+    return locale && locale->mibEnum() == 106;
+}
+
+bool pageTitleOfName(const QByteArray &name, QString *title)
+{
+    return decodeName(name.constData(), isUtf8Locale(), title);
+}
+
 #ifdef Q_OS_UNIX
 // What QDir::Files lets through (plain files and links to them, no hidden names, no names that
 // do not decode), without QDir's stat of every entry: on a large wiki the listing is most of the
@@ -46,8 +57,7 @@ static bool decodeName(const char *name, bool utf8Locale, QString *decoded)
 static QStringList plainFileNames(const QString &wikiDir)
 {
     QStringList files;
-    const QTextCodec *locale = QTextCodec::codecForLocale();
-    const bool utf8Locale = locale && locale->mibEnum() == 106;
+    const bool utf8Locale = isUtf8Locale();
     const QByteArray path = QFile::encodeName(wikiDir.isEmpty() ? QStringLiteral(".") : wikiDir);
     DIR *dir = opendir(path.constData());
     if (!dir)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,10 @@ struct WikiChange
 // that the locale's encoding cannot represent), sorted by titleLessThan. A folder that cannot
 // be read gives an empty list.
 QStringList listPageFiles(const QString &wikiDir);
+
+// The title of a file name of the folder. False when the name does not survive the round trip
+// through the locale's encoding: such a file is not a page.
+bool pageTitleOfName(const QByteArray &name, QString *title);
 
 // Reads the folder and its category pages.
 WikiModel loadWikiModel(const QString &wikiDir);
