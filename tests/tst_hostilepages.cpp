@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QInputDialog>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -33,6 +34,8 @@ private slots:
     void hostileResources_data();
     void hostileResources();
     void regularImageStillLoads();
+    void specialFilePage_data();
+    void specialFilePage();
     void largePages_data();
     void largePages();
     void largePageEditableAfterSteps();
@@ -191,6 +194,55 @@ void TestHostilePages::regularImageStillLoads()
                              .value<QImage>();
     QCOMPARE(image.size(), QSize(3, 2));
     QCOMPARE(image.pixelColor(0, 0), QColor(Qt::red));
+}
+
+void TestHostilePages::specialFilePage_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("opened by its title") << "title";
+    QTest::newRow("reached by a link") << "link";
+    QTest::newRow("typed in « Nouvelle page »") << "new page";
+}
+
+// A FIFO named like a page opens at once as an unreadable page, with a message, and is left as
+// it is.
+void TestHostilePages::specialFilePage()
+{
+    QFETCH(QString, road);
+    const QString fifo = wiki + "/tube";
+    QFile::remove(fifo);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EditWindow w;
+    w.openWiki(wiki);
+    ModalAnswerer answers;
+    if (road == "new page") {
+        answers.expect([](QWidget *modal) {
+            auto *dialog = qobject_cast<QInputDialog *>(modal);
+            QVERIFY(dialog);
+            dialog->setTextValue(QStringLiteral("tube"));
+            dialog->accept();
+        });
+    }
+    answers.expectButton(QMessageBox::Ok);
+    if (road == "title")
+        w.openPage(QStringLiteral("tube"));
+    else if (road == "link")
+        w.openPage(QUrl(QStringLiteral("tube")));
+    else
+        w.createPage();
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected, 0);
+    QVERIFY2(answers.seen.last().startsWith(QStringLiteral("Lecture impossible|")),
+             qPrintable(answers.seen.join('\n')));
+    QCOMPARE(tabs(w)->tabText(tabs(w)->currentIndex()), QStringLiteral("tube"));
+    QCOMPARE(child<QPlainTextEdit>(currentZone(w), "plainTextEdit")->toPlainText(), QString());
+    w.closeTab(tabs(w)->currentIndex());
+    QCOMPARE(answers.unexpected, 0);
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
+    QVERIFY(S_ISFIFO(info.st_mode));
+    checkUsable(w);
+    QFile::remove(fifo);
 }
 
 void TestHostilePages::largePages_data()

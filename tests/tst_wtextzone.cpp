@@ -385,7 +385,7 @@ void TestWTextZone::charactersKept_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("no-break spaces of French punctuation")
-        << QStringLiteral("« Bonjour » : oui ; non ! quoi ?\n");
+        << QStringLiteral("«\u00A0Bonjour\u00A0»\u00A0: oui\u00A0; non\u00A0! quoi\u00A0?\n");
     QTest::newRow("narrow no-break and thin spaces")
         << QStringLiteral("10\u202F000 € et 5\u2009km\u202F!");
     QTest::newRow("tabs and spaces at line ends") << QStringLiteral("a\tb \n\t\n  \n");
