@@ -8,7 +8,7 @@
 // The index goes to a cache folder of the benchmark's own (XDG_CACHE_HOME), never the user's.
 //
 //   bench_search [--pages N] [--large-pages N] [--page-bytes N] [--pairs N] [--dir DIR]
-#include "wiki/searchindex.h"
+#include "search/searchindex.h"
 #include "wikigen.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/wikitohtml.h"
+#include "core/wikitohtml.h"
 
 #include <QString>
 

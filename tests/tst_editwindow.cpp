@@ -1,5 +1,7 @@
 #include "app/editwindow.h"
+#include "app/pagetabs.h"
 #include "app/windowextras.h"
+#include "core/wiki.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
@@ -22,14 +24,17 @@
 class EditWindowInspector
 {
 public:
-    static const QStringList &pageFiles(const EditWindow &w) { return w.pageFiles; }
-    static const QStringList &openPages(const EditWindow &w) { return w.openPages; }
-    static const QStringList &uncategorized(const EditWindow &w) { return w.uncategorizedPages; }
+    static const QStringList &pageFiles(const EditWindow &w) { return w.wiki->model().pageFiles; }
+    static const QStringList &openPages(const EditWindow &w) { return w.tabs->titles(); }
+    static const QStringList &uncategorized(const EditWindow &w)
+    {
+        return w.wiki->model().uncategorizedPages;
+    }
     static const QMap<QString, QStringList> &categories(const EditWindow &w)
     {
-        return w.categories;
+        return w.wiki->model().categories;
     }
-    static const QString &wikiDir(const EditWindow &w) { return w.wikiDir; }
+    static const QString &wikiDir(const EditWindow &w) { return w.wiki->dir(); }
 };
 using In = EditWindowInspector;
 

@@ -1,8 +1,10 @@
-#include "editor/wikitohtml.h"
+#include "core/markup.h"
+#include "core/pagestore.h"
+#include "core/wikimodel.h"
+#include "core/wikitohtml.h"
 #include "export/indexpage.h"
 #include "testfiles.h"
 #include "testsettings.h"
-#include "wiki/wikimodel.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -140,7 +142,7 @@ void TestExportLinks::hostileTitles()
     writeFile(wiki.path() + "/category_a]]b", "[[c|d]]");
     // The index is generated twice, as in the window, so that it lists itself.
     for (int i = 0; i < 2; ++i) {
-        const WikiModel model = loadWikiModel(wiki.path());
+        const WikiModel model = loadWikiModel(PageStore(wiki.path()));
         writeFile(wiki.path() + "/index",
                   indexPageText(model.categories.keys(), model.uncategorizedPages, model.pageFiles)
                       .toUtf8());
@@ -167,7 +169,7 @@ void TestExportLinks::hostileTitles()
     QCOMPARE(reached, expected);
     // The index links every page whose title can be linked, and only those.
     QSet<QString> linkable{dest.path() + "/index.html"};
-    for (const QString &title : loadWikiModel(wiki.path()).pageFiles) {
+    for (const QString &title : loadWikiModel(PageStore(wiki.path())).pageFiles) {
         if (isLinkableTitle(title))
             linkable << dest.path() + "/" + title + ".html";
     }

@@ -11,7 +11,9 @@
 // the files left behind.
 
 #include "app/editwindow.h"
-#include "app/filesizesignal.h"
+#include "app/pagetabs.h"
+#include "common/filesizesignal.h"
+#include "core/wiki.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
@@ -33,7 +35,7 @@
 class EditWindowInspector
 {
 public:
-    static const QStringList &pageFiles(const EditWindow &w) { return w.pageFiles; }
+    static const QStringList &pageFiles(const EditWindow &w) { return w.wiki->model().pageFiles; }
 };
 
 namespace {

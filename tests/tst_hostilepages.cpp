@@ -4,7 +4,7 @@
 // the window usable; a page that is not edited is never written.
 
 #include "app/editwindow.h"
-#include "editor/pagelimits.h"
+#include "core/pagelimits.h"
 #include "editor/pageview.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"

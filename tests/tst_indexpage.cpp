@@ -1,10 +1,13 @@
 #include "app/editwindow.h"
+#include "app/pagetabs.h"
+#include "core/pagestore.h"
+#include "core/wiki.h"
+#include "core/wikimodel.h"
 #include "editor/wtextzone.h"
 #include "export/indexpage.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
-#include "wiki/wikimodel.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -15,9 +18,12 @@
 class EditWindowInspector
 {
 public:
-    static const QStringList &pageFiles(const EditWindow &w) { return w.pageFiles; }
-    static const QStringList &uncategorized(const EditWindow &w) { return w.uncategorizedPages; }
-    static const QStringList &openPages(const EditWindow &w) { return w.openPages; }
+    static const QStringList &pageFiles(const EditWindow &w) { return w.wiki->model().pageFiles; }
+    static const QStringList &uncategorized(const EditWindow &w)
+    {
+        return w.wiki->model().uncategorizedPages;
+    }
+    static const QStringList &openPages(const EditWindow &w) { return w.tabs->titles(); }
 };
 using In = EditWindowInspector;
 
@@ -347,7 +353,7 @@ void TestIndexPage::handWrittenIndexAsks()
 void TestIndexPage::exampleIndexIsCurrent()
 {
     const QString dir = QStringLiteral(PLUVO_SOURCE_DIR "/examples/carnet");
-    const WikiModel model = loadWikiModel(dir);
+    const WikiModel model = loadWikiModel(PageStore(dir));
     QVERIFY(model.pageFiles.contains("index"));
     const QString text =
         indexPageText(model.categories.keys(), model.uncategorizedPages, model.pageFiles);

@@ -1,4 +1,5 @@
-#include "wiki/links.h"
+#include "core/markup.h"
+#include "core/titles.h"
 
 #include <QtTest>
 

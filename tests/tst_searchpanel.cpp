@@ -1,8 +1,8 @@
 #include "app/editwindow.h"
 #include "editor/wtextzone.h"
+#include "search/searchindex.h"
 #include "testfiles.h"
 #include "testsettings.h"
-#include "wiki/searchindex.h"
 
 #include <QAction>
 #include <QDockWidget>

@@ -1,4 +1,6 @@
 #include "app/editwindow.h"
+#include "app/pagetabs.h"
+#include "core/wiki.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
@@ -12,8 +14,8 @@
 class EditWindowInspector
 {
 public:
-    static const QStringList &openPages(const EditWindow &w) { return w.openPages; }
-    static const QString &wikiDir(const EditWindow &w) { return w.wikiDir; }
+    static const QStringList &openPages(const EditWindow &w) { return w.tabs->titles(); }
+    static const QString &wikiDir(const EditWindow &w) { return w.wiki->dir(); }
 };
 
 static QTabWidget *tabs(EditWindow &w)

@@ -1,4 +1,4 @@
-#include "editor/wikitohtml.h"
+#include "core/wikitohtml.h"
 #include "escapedtext.h"
 #include "referencerenderer.h"
 

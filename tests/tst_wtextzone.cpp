@@ -19,7 +19,7 @@
 class WTextZoneInspector
 {
 public:
-    static bool saved(const WTextZone &zone) { return zone.saved; }
+    static bool saved(const WTextZone &zone) { return zone.isSaved(); }
 };
 
 template <typename T> static T *child(WTextZone &zone, const char *name)
@@ -193,6 +193,7 @@ void TestWTextZone::loadingLeavesPageSaved()
         QVERIFY(child<QTextBrowser>(zone, "formatedDisplay")->toHtml().contains("href=\"Notes\""));
         QCOMPARE(mode(zone), QStringLiteral("view"));
         QVERIFY(WTextZoneInspector::saved(zone));
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     QCOMPARE(answerer.seen, QStringList());
 }
@@ -236,6 +237,7 @@ void TestWTextZone::closingAsksAfterAnEdit()
         zone.setTitle("Ma page");
         zone.editMode();
         setText(zone, "nouveau");
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     QCOMPARE(answerer.seen,
              QStringList{"Enregistrer ?|L'onglet que vous allez fermer (Ma page) n'a pas été "
@@ -255,6 +257,7 @@ void TestWTextZone::missingPageAsksAndSavesEmptyFile()
         QCOMPARE(mode(zone), QStringLiteral("view"));
         QCOMPARE(shownText(zone), QString());
         QVERIFY(!WTextZoneInspector::saved(zone));
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     QCOMPARE(answerer.seen.size(), 1);
     QCOMPARE(readFile(dir.path() + "/nouvelle"), QByteArray());
@@ -320,6 +323,7 @@ void TestWTextZone::failedSaveKeepsOldFileAndTells()
         QVERIFY2(answerer.seen.first().startsWith(
                      "Enregistrement impossible|La page « p » n'a pas pu être enregistrée : "),
                  qPrintable(answerer.seen.first()));
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     QCOMPARE(answerer.seen.size(), 2);
     QCOMPARE(readFile(root.path() + "/ailleurs" + (fault == "gone" ? "/p" : "")),
@@ -358,6 +362,7 @@ void TestWTextZone::titlesNamingNoPageFile()
         zone.setTitle(title);
         QCOMPARE(shownText(zone), QString());
         setText(zone, "écrasé ?");
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     QCOMPARE(answerer.seen.size(), 2);
     QVERIFY2(answerer.seen[1].contains(reason), qPrintable(answerer.seen[1]));
@@ -448,6 +453,7 @@ void TestWTextZone::untouchedPageKeepsBytes()
         QCOMPARE(saves.count(), 2);
         QVERIFY(WTextZoneInspector::saved(zone));
         QCOMPARE(mode(zone), QStringLiteral("view"));
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     QCOMPARE(answerer.seen, QStringList());
     QCOMPARE(readFile(dir.path() + "/p"), bytes);
@@ -518,6 +524,7 @@ void TestWTextZone::encodingsKept()
         zone.viewMode();
         QCOMPARE(readFile(dir.path() + "/p"),
                  saved + (saved.startsWith("\xff\xfe") ? QByteArray(".\0", 2) : QByteArray(".")));
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     QCOMPARE(answerer.seen, message.isEmpty() ? QStringList() : QStringList{message});
 }
@@ -664,6 +671,7 @@ void TestWTextZone::specialFileIsRefused()
         QCOMPARE(editedText(zone), QString());
         zone.editMode();
         zone.viewMode();
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     if (writer > 0) {
         ::kill(writer, SIGKILL);
