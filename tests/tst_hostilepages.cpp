@@ -4,12 +4,14 @@
 // the window usable; a page that is not edited is never written.
 
 #include "app/editwindow.h"
+#include "childprocess.h"
 #include "core/pagelimits.h"
 #include "editor/pageview.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -52,24 +54,6 @@ private:
 
 namespace {
 
-QTabWidget *tabs(EditWindow &w)
-{
-    return w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-}
-
-WTextZone *currentZone(EditWindow &w)
-{
-    return qobject_cast<WTextZone *>(tabs(w)->currentWidget());
-}
-
-template <typename T> T *child(QWidget *zone, const char *name)
-{
-    T *widget = zone->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
-
 QByteArray fileDigest(const QString &path)
 {
     QFile file(path);
@@ -78,13 +62,6 @@ QByteArray fileDigest(const QString &path)
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(&file);
     return hash.result().toHex();
-}
-
-void makeSparse(const QString &path, qint64 size)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QVERIFY(file.resize(size));
 }
 
 QByteArray numberedLines(qint64 size)
@@ -212,6 +189,9 @@ void TestHostilePages::specialFilePage()
     const QString fifo = wiki + "/tube";
     QFile::remove(fifo);
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Should the window wait on the FIFO, this writer lets it go on after a while.
+    FifoWriter writer(fifo);
+    QVERIFY(writer.started());
     EditWindow w;
     w.openWiki(wiki);
     ModalAnswerer answers;
@@ -405,13 +385,10 @@ void TestHostilePages::startUp()
     if (withLargePage)
         makeSparse(wiki + "/grande", maxEditedFileSize + 1);
     EditWindow w;
-    QStringList texts;
-    for (int i = 0; i < tabs(w)->count(); ++i)
-        texts << tabs(w)->tabText(i);
-    QCOMPARE(texts, tabsOpen);
+    QCOMPARE(tabTexts(w), tabsOpen);
     QCOMPARE(w.windowTitle(), wikiOpen ? QStringLiteral("Pluvo - wiki") : QStringLiteral("Pluvo"));
-    QCOMPARE(w.findChild<QAction *>(QStringLiteral("actionNouveau"))->isEnabled(), wikiOpen);
-    QCOMPARE(w.findChild<QAction *>(QStringLiteral("actionGenIndex"))->isEnabled(), wikiOpen);
+    QCOMPARE(action(w, "actionNouveau")->isEnabled(), wikiOpen);
+    QCOMPARE(action(w, "actionGenIndex")->isEnabled(), wikiOpen);
     const QString shown = w.statusBar()->currentMessage();
     if (message.isEmpty())
         QCOMPARE(shown, QString());

@@ -1,35 +1,13 @@
 #include "app/editwindow.h"
-#include "app/pagetabs.h"
-#include "core/wiki.h"
-#include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
-
-class EditWindowInspector
-{
-public:
-    static const QStringList &openPages(const EditWindow &w) { return w.tabs->titles(); }
-    static const QString &wikiDir(const EditWindow &w) { return w.wiki->dir(); }
-};
-
-static QTabWidget *tabs(EditWindow &w)
-{
-    return w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-}
-
-static QStringList tabTexts(EditWindow &w)
-{
-    QStringList texts;
-    for (int i = 0; i < tabs(w)->count(); ++i)
-        texts << tabs(w)->tabText(i);
-    return texts;
-}
 
 class TestSettings : public QObject
 {
