@@ -24,6 +24,8 @@ private slots:
     void namesPageFile();
     void readEncodings_data();
     void readEncodings();
+    void readStart_data();
+    void readStart();
     void writeKeepsLocaleEncoding();
     void writeUnrepresentableAsUtf8WithBom();
     void failedWriteKeepsOldFile_data();
@@ -85,6 +87,53 @@ void TestPageStore::readEncodings()
     QString read;
     QVERIFY(PageStore(dir.path()).readText("p", &read));
     QCOMPARE(read, text);
+}
+
+void TestPageStore::readStart_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<QString>("text");
+    const QByteArray latin("Caf\xe9 cr\xe8me\r\nfin");
+    QTest::newRow("latin-1, the bound after a line")
+        << latin << 12 << QStringLiteral("Café crème\n");
+    QTest::newRow("latin-1, the bound inside a word") << latin << 7 << QStringLiteral("Café cr");
+    QTest::newRow("latin-1, its only accented letter in the last bytes before the bound")
+        << latin << 6 << QStringLiteral("Café c");
+    QTest::newRow("latin-1, the bound past the end")
+        << latin << 100 << QStringLiteral("Café crème\nfin");
+    QTest::newRow("utf-8, the bound at the end of a character")
+        << QByteArray("\xc3\xa9t\xc3\xa9") << 2 << QStringLiteral("é");
+    QTest::newRow("utf-8, the bound cuts a character of two bytes")
+        << QByteArray("Caf\xc3\xa9 cr\xc3\xa8me") << 4 << QStringLiteral("Caf");
+    QTest::newRow("utf-8, the bound cuts a character of three bytes")
+        << QByteArray("5 \xe2\x82\xac net") << 4 << QStringLiteral("5 ");
+    QTest::newRow("utf-8, the bound cuts a character of four bytes")
+        << QByteArray("a\xf0\x9f\x8d\x85"
+                      "b")
+        << 4 << QStringLiteral("a");
+    QTest::newRow("utf-8 with a byte-order mark, the bound cuts a character")
+        << QByteArray("\xef\xbb\xbf\xc3\xa9t\xc3\xa9") << 7 << QStringLiteral("ét");
+    QTest::newRow("utf-16 with a byte-order mark, the bound cuts a character")
+        << QByteArray("\xff\xfe\xe9\x00t\x00", 6) << 5 << QStringLiteral("é");
+}
+
+// The start of a page reads as the whole page would, a character cut by the bound left out:
+// never a replacement character, never the bytes of UTF-8 read as Windows-1252.
+void TestPageStore::readStart()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, bound);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/p", bytes);
+    QString start = QStringLiteral("reste");
+    QVERIFY(PageStore(dir.path()).readStart("p", bound, &start));
+    QEXPECT_FAIL("latin-1, its only accented letter in the last bytes before the bound",
+                 "readStart reads a start as UTF-8 when it is UTF-8 without its last three "
+                 "bytes, even when these cannot begin a UTF-8 character",
+                 Continue);
+    QCOMPARE(start, text);
 }
 
 void TestPageStore::writeKeepsLocaleEncoding()
@@ -250,11 +299,15 @@ void TestPageStore::onlyRegularFilesAreRead()
     QString categoryError;
     QByteArray bytes;
     const bool fileRead = PageStore(dir.path()).readBytes("p", &bytes, &categoryError);
+    QString start;
+    const bool startRead = PageStore(dir.path()).readStart("p", 100, &start);
     writer.reset();
     if (server >= 0)
         ::close(server);
     QVERIFY(!pageRead);
     QVERIFY(!fileRead);
+    QVERIFY(!startRead);
+    QCOMPARE(start, QString());
     QCOMPARE(pageText, QString());
     QCOMPARE(text, QString());
     QCOMPARE(pageError, QStringLiteral("ce n'est pas un fichier ordinaire"));
