@@ -1,3 +1,4 @@
+#include "childprocess.h"
 #include "core/markup.h"
 #include "core/pagestore.h"
 #include "core/wikimodel.h"
@@ -8,7 +9,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -33,15 +33,8 @@ namespace {
 const QString exporter = QStringLiteral(PLUVO_EXPORT_BIN);
 const QString checker = QStringLiteral(PLUVO_SOURCE_DIR "/tests/check_links.js");
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // The lines of the checker's report that name broken links, and its last line.
-QByteArray brokenLinks(const Run &checked)
+QByteArray brokenLinks(const ProcessRun &checked)
 {
     QByteArray report;
     for (const QByteArray &line : checked.out.split('\n')) {
@@ -51,24 +44,14 @@ QByteArray brokenLinks(const Run &checked)
     return report + checked.err;
 }
 
-Run run(const QString &program, const QStringList &arguments)
+ProcessRun run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Debian's node-parse5, for a Node that does not search its folder.
-    const QString nodePath = environment.value("NODE_PATH");
-    environment.insert("NODE_PATH", nodePath.isEmpty()
-                                        ? QStringLiteral("/usr/share/nodejs")
-                                        : nodePath + QStringLiteral(":/usr/share/nodejs"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    const QString nodePath = qEnvironmentVariable("NODE_PATH");
+    return runProcess(program, arguments,
+                      {{QStringLiteral("NODE_PATH"),
+                        nodePath.isEmpty() ? QStringLiteral("/usr/share/nodejs")
+                                           : nodePath + QStringLiteral(":/usr/share/nodejs")}});
 }
 
 // Titles that a browser would read otherwise if they went into an href as written, all of
@@ -148,9 +131,9 @@ void TestExportLinks::hostileTitles()
                       .toUtf8());
     }
 
-    const Run exported = run(exporter, {wiki.path(), dest.path()});
+    const ProcessRun exported = run(exporter, {wiki.path(), dest.path()});
     QVERIFY2(exported.exitCode == 0, exported.err.constData());
-    const Run checked = run(node, {checker, "--list", dest.path()});
+    const ProcessRun checked = run(node, {checker, "--list", dest.path()});
     QVERIFY2(checked.exitCode == 0, brokenLinks(checked).constData());
     QVERIFY2(checked.out.endsWith(" 0 broken\n"), checked.out.constData());
 
@@ -181,10 +164,10 @@ void TestExportLinks::hostileTitles()
 void TestExportLinks::exampleWiki()
 {
     QTemporaryDir dest;
-    const Run exported = run(exporter, {"--name", "Carnet du potager",
-                                        PLUVO_SOURCE_DIR "/examples/carnet", dest.path()});
+    const ProcessRun exported = run(exporter, {"--name", "Carnet du potager",
+                                               PLUVO_SOURCE_DIR "/examples/carnet", dest.path()});
     QVERIFY2(exported.exitCode == 0, exported.err.constData());
-    const Run checked = run(node, {checker, dest.path()});
+    const ProcessRun checked = run(node, {checker, dest.path()});
     QVERIFY2(checked.exitCode == 0, brokenLinks(checked).constData());
     QVERIFY2(checked.out.endsWith(" 0 broken\n"), checked.out.constData());
     QVERIFY(QFile::exists(dest.path() + "/index.html"));

@@ -46,13 +46,6 @@ ExportOptions options(const QString &name, bool nameTitle = true, bool nameTop =
     return o;
 }
 
-// Every entry of a folder, hidden ones included.
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 QByteArray binaryPage()
 {
     QByteArray bytes;
@@ -466,20 +459,6 @@ void TestHtmlExport::failureReport()
 }
 
 namespace {
-
-// An answer that found some other window than it expected closes it, so that a failed
-// check ends the test instead of leaving it waiting on a modal window.
-ModalAnswerer::Answer closing(const ModalAnswerer::Answer &answer)
-{
-    return [answer](QWidget *w) {
-        QPointer<QWidget> modal(w);
-        answer(w);
-        if (modal && modal->isVisible()) {
-            if (auto *dialog = qobject_cast<QDialog *>(modal.data()))
-                dialog->reject();
-        }
-    };
-}
 
 // Fills the options dialog and accepts it.
 ModalAnswerer::Answer fillOptions(const QString &name, bool categories)

@@ -1,13 +1,13 @@
 #include "app/editwindow.h"
-#include "app/pagetabs.h"
+#include "closinganswers.h"
 #include "core/pagestore.h"
-#include "core/wiki.h"
 #include "core/wikimodel.h"
 #include "editor/wtextzone.h"
 #include "export/indexpage.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -15,22 +15,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
-class EditWindowInspector
-{
-public:
-    static const QStringList &pageFiles(const EditWindow &w) { return w.wiki->model().pageFiles; }
-    static const QStringList &uncategorized(const EditWindow &w)
-    {
-        return w.wiki->model().uncategorizedPages;
-    }
-    static const QStringList &openPages(const EditWindow &w) { return w.tabs->titles(); }
-};
 using In = EditWindowInspector;
-
-static QTabWidget *tabs(EditWindow &w)
-{
-    return w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-}
 
 static QPlainTextEdit *textOf(EditWindow &w, int index)
 {
@@ -191,7 +176,7 @@ void TestIndexPage::unsavedIndexTabAsks()
     EditWindow window;
     window.openWiki(wiki->path());
     window.openPage(QStringLiteral("index"));
-    auto *zone = qobject_cast<WTextZone *>(tabs(window)->widget(0));
+    WTextZone *zone = editor(window, 0);
     zone->editMode();
     textOf(window, 0)->setPlainText(QStringLiteral("mes notes"));
     ModalAnswerer answerer;
@@ -213,10 +198,7 @@ void TestIndexPage::unwritableFolderIsReported()
 {
     ModalAnswerer answerer;
     answerer.expectButton(QMessageBox::Ok);
-    answerer.setFallback([](QWidget *w) {
-        if (auto *box = qobject_cast<QMessageBox *>(w))
-            box->button(QMessageBox::Discard)->click();
-    });
+    answerer.setFallback(discardUnsaved);
     EditWindow window;
     window.openWiki(wiki->path());
     QVERIFY(QDir(wiki->path()).removeRecursively());

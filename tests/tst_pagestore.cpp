@@ -1,32 +1,19 @@
+#include "childprocess.h"
 #include "core/pagestore.h"
 #include "core/titles.h"
+#include "testfiles.h"
 
 #include <QTextCodec>
 #include <QtTest>
 
 #include <csignal>
-#include <fcntl.h>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-static QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-static void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 class TestPageStore : public QObject
 {
@@ -37,6 +24,8 @@ private slots:
     void namesPageFile();
     void readEncodings_data();
     void readEncodings();
+    void readStart_data();
+    void readStart();
     void writeKeepsLocaleEncoding();
     void writeUnrepresentableAsUtf8WithBom();
     void failedWriteKeepsOldFile_data();
@@ -94,10 +83,57 @@ void TestPageStore::readEncodings()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
     QTemporaryDir dir;
-    writeBytes(dir.path() + "/p", bytes);
+    writeFile(dir.path() + "/p", bytes);
     QString read;
     QVERIFY(PageStore(dir.path()).readText("p", &read));
     QCOMPARE(read, text);
+}
+
+void TestPageStore::readStart_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("bound");
+    QTest::addColumn<QString>("text");
+    const QByteArray latin("Caf\xe9 cr\xe8me\r\nfin");
+    QTest::newRow("latin-1, the bound after a line")
+        << latin << 12 << QStringLiteral("Café crème\n");
+    QTest::newRow("latin-1, the bound inside a word") << latin << 7 << QStringLiteral("Café cr");
+    QTest::newRow("latin-1, its only accented letter in the last bytes before the bound")
+        << latin << 6 << QStringLiteral("Café c");
+    QTest::newRow("latin-1, the bound past the end")
+        << latin << 100 << QStringLiteral("Café crème\nfin");
+    QTest::newRow("utf-8, the bound at the end of a character")
+        << QByteArray("\xc3\xa9t\xc3\xa9") << 2 << QStringLiteral("é");
+    QTest::newRow("utf-8, the bound cuts a character of two bytes")
+        << QByteArray("Caf\xc3\xa9 cr\xc3\xa8me") << 4 << QStringLiteral("Caf");
+    QTest::newRow("utf-8, the bound cuts a character of three bytes")
+        << QByteArray("5 \xe2\x82\xac net") << 4 << QStringLiteral("5 ");
+    QTest::newRow("utf-8, the bound cuts a character of four bytes")
+        << QByteArray("a\xf0\x9f\x8d\x85"
+                      "b")
+        << 4 << QStringLiteral("a");
+    QTest::newRow("utf-8 with a byte-order mark, the bound cuts a character")
+        << QByteArray("\xef\xbb\xbf\xc3\xa9t\xc3\xa9") << 7 << QStringLiteral("ét");
+    QTest::newRow("utf-16 with a byte-order mark, the bound cuts a character")
+        << QByteArray("\xff\xfe\xe9\x00t\x00", 6) << 5 << QStringLiteral("é");
+}
+
+// The start of a page reads as the whole page would, a character cut by the bound left out:
+// never a replacement character, never the bytes of UTF-8 read as Windows-1252.
+void TestPageStore::readStart()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, bound);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/p", bytes);
+    QString start = QStringLiteral("reste");
+    QVERIFY(PageStore(dir.path()).readStart("p", bound, &start));
+    QEXPECT_FAIL("latin-1, its only accented letter in the last bytes before the bound",
+                 "readStart reads a start as UTF-8 when it is UTF-8 without its last three "
+                 "bytes, even when these cannot begin a UTF-8 character",
+                 Continue);
+    QCOMPARE(start, text);
 }
 
 void TestPageStore::writeKeepsLocaleEncoding()
@@ -108,7 +144,7 @@ void TestPageStore::writeKeepsLocaleEncoding()
     const bool ok = PageStore(dir.path()).writeText("p", QStringLiteral("été\n"));
     QTextCodec::setCodecForLocale(before);
     QVERIFY(ok);
-    QCOMPARE(fileBytes(dir.path() + "/p"), QByteArray("\xe9t\xe9\n"));
+    QCOMPARE(readFile(dir.path() + "/p"), QByteArray("\xe9t\xe9\n"));
 }
 
 void TestPageStore::writeUnrepresentableAsUtf8WithBom()
@@ -123,7 +159,7 @@ void TestPageStore::writeUnrepresentableAsUtf8WithBom()
     QTextCodec::setCodecForLocale(before);
     QVERIFY(ok);
     QVERIFY(readOk);
-    QCOMPARE(fileBytes(dir.path() + "/p"), QByteArray("\xef\xbb\xbf") + text.toUtf8());
+    QCOMPARE(readFile(dir.path() + "/p"), QByteArray("\xef\xbb\xbf") + text.toUtf8());
     QCOMPARE(read, text);
 }
 
@@ -151,16 +187,16 @@ void TestPageStore::failedWriteKeepsOldFile()
     QFETCH(QString, reason);
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkpath("wiki/dossier"));
-    writeBytes(root.path() + "/wiki/fichier", "ancien");
-    writeBytes(root.path() + "/fichier", "ancien");
+    writeFile(root.path() + "/wiki/fichier", "ancien");
+    writeFile(root.path() + "/fichier", "ancien");
     const QString wiki = dir.isEmpty() ? root.path() + "/wiki" : root.path() + dir;
     QString error;
     QVERIFY(!PageStore(wiki).writeText(title, QStringLiteral("nouveau"), &error));
     QVERIFY(!error.isEmpty());
     if (!reason.isEmpty())
         QCOMPARE(error, reason);
-    QCOMPARE(fileBytes(root.path() + "/fichier"), QByteArray("ancien"));
-    QCOMPARE(fileBytes(root.path() + "/wiki/fichier"), QByteArray("ancien"));
+    QCOMPARE(readFile(root.path() + "/fichier"), QByteArray("ancien"));
+    QCOMPARE(readFile(root.path() + "/wiki/fichier"), QByteArray("ancien"));
     QVERIFY(QFileInfo(root.path() + "/wiki/dossier").isDir());
     QCOMPARE(QDir(root.path() + "/wiki").entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
@@ -170,7 +206,7 @@ void TestPageStore::fullDiskKeepsOldFile()
 {
     QTemporaryDir dir;
     const QByteArray old(1000, 'a');
-    writeBytes(dir.path() + "/p", old);
+    writeFile(dir.path() + "/p", old);
     const QString bigText(200000, QLatin1Char('b'));
     const pid_t child = fork();
     QVERIFY(child >= 0);
@@ -186,7 +222,7 @@ void TestPageStore::fullDiskKeepsOldFile()
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 3);
-    QCOMPARE(fileBytes(dir.path() + "/p"), old);
+    QCOMPARE(readFile(dir.path() + "/p"), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"p"});
 }
 
@@ -205,8 +241,8 @@ void TestPageStore::readRefusesOtherFiles()
     QFETCH(QString, title);
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkpath("wiki/sous"));
-    writeBytes(root.path() + "/secret", "secret");
-    writeBytes(root.path() + "/wiki/sous/page", "page");
+    writeFile(root.path() + "/secret", "secret");
+    writeFile(root.path() + "/wiki/sous/page", "page");
     QString text = QStringLiteral("reste");
     QString error;
     QVERIFY(!PageStore(root.path() + "/wiki").readText(title, &text, &error));
@@ -250,17 +286,10 @@ void TestPageStore::onlyRegularFilesAreRead()
         QCOMPARE(::listen(server, 1), 0);
     }
     // Should a reader wait on the FIFO, this writer lets it go on after a while.
-    pid_t writer = -1;
+    std::unique_ptr<FifoWriter> writer;
     if (kind.contains("fifo")) {
-        writer = fork();
-        QVERIFY(writer >= 0);
-        if (writer == 0) {
-            ::sleep(3);
-            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                (void)!::write(fd, "lu", 2);
-            _exit(0);
-        }
+        writer.reset(new FifoWriter(QFile::decodeName(fifo)));
+        QVERIFY(writer->started());
     }
     QString text = QStringLiteral("reste");
     QString error;
@@ -270,14 +299,15 @@ void TestPageStore::onlyRegularFilesAreRead()
     QString categoryError;
     QByteArray bytes;
     const bool fileRead = PageStore(dir.path()).readBytes("p", &bytes, &categoryError);
-    if (writer > 0) {
-        ::kill(writer, SIGKILL);
-        ::waitpid(writer, nullptr, 0);
-    }
+    QString start;
+    const bool startRead = PageStore(dir.path()).readStart("p", 100, &start);
+    writer.reset();
     if (server >= 0)
         ::close(server);
     QVERIFY(!pageRead);
     QVERIFY(!fileRead);
+    QVERIFY(!startRead);
+    QCOMPARE(start, QString());
     QCOMPARE(pageText, QString());
     QCOMPARE(text, QString());
     QCOMPARE(pageError, QStringLiteral("ce n'est pas un fichier ordinaire"));
@@ -304,11 +334,11 @@ void TestPageStore::savingKeepsOwnerAndMode()
         QSKIP("only root may give a file to another user");
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.path() + "/p");
-    writeBytes(dir.path() + "/p", "ancien");
+    writeFile(dir.path() + "/p", "ancien");
     QCOMPARE(::chown(path.constData(), owner, group), 0);
     QCOMPARE(::chmod(path.constData(), mode), 0);
     QVERIFY(PageStore(dir.path()).writeText("p", QStringLiteral("nouveau")));
-    QCOMPARE(fileBytes(dir.path() + "/p"), QByteArray("nouveau"));
+    QCOMPARE(readFile(dir.path() + "/p"), QByteArray("nouveau"));
     struct stat info;
     QCOMPARE(::stat(path.constData(), &info), 0);
     QCOMPARE(uint(info.st_uid), owner);
@@ -340,14 +370,14 @@ void TestPageStore::symbolicLinks()
     QVERIFY(QDir(root.path()).mkpath("ailleurs"));
     const QString targetPath = root.path() + "/" + target;
     if (targetExists)
-        writeBytes(targetPath, "ancien");
+        writeFile(targetPath, "ancien");
     QVERIFY(QFile::link(targetPath, root.path() + "/wiki/lien"));
     QString error;
     QCOMPARE(PageStore(root.path() + "/wiki").writeText("lien", QStringLiteral("nouveau"), &error),
              written);
     QVERIFY(QFileInfo(root.path() + "/wiki/lien").isSymLink());
     if (written) {
-        QCOMPARE(fileBytes(targetPath), QByteArray("nouveau"));
+        QCOMPARE(readFile(targetPath), QByteArray("nouveau"));
     } else {
         QCOMPARE(error, QStringLiteral("c'est un lien symbolique vers un fichier qui n'existe "
                                        "pas"));

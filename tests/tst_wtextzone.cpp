@@ -1,6 +1,9 @@
+#include "childprocess.h"
+#include "closinganswers.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
+#include "windowdriver.h"
 
 #include <QPlainTextEdit>
 #include <QTextBrowser>
@@ -9,11 +12,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include <csignal>
-#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utime.h>
 
 class WTextZoneInspector
@@ -21,14 +21,6 @@ class WTextZoneInspector
 public:
     static bool saved(const WTextZone &zone) { return zone.isSaved(); }
 };
-
-template <typename T> static T *child(WTextZone &zone, const char *name)
-{
-    T *widget = zone.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
 
 static QString mode(WTextZone &zone)
 {
@@ -239,9 +231,7 @@ void TestWTextZone::closingAsksAfterAnEdit()
         setText(zone, "nouveau");
         zone.close(); // as its tab closes: asks about unsaved text
     }
-    QCOMPARE(answerer.seen,
-             QStringList{"Enregistrer ?|L'onglet que vous allez fermer (Ma page) n'a pas été "
-                         "enregistré, que voulez-vous faire ?"});
+    QCOMPARE(answerer.seen, QStringList{closingQuestion("Ma page")});
     QCOMPARE(readFile(dir.path() + "/Ma page"), fileAfter);
 }
 
@@ -615,11 +605,7 @@ void TestWTextZone::outsideChanges()
     QCOMPARE(WTextZoneInspector::saved(zone), savedAfter);
     if (answer != int(QMessageBox::NoButton)) {
         QCOMPARE(answerer.seen.size(), 1);
-        QCOMPARE(answerer.seen.first(),
-                 QStringLiteral("Page modifiée ailleurs|Le fichier de la page « p » a été modifié "
-                                "hors de cet onglet depuis qu'il l'a lu ou enregistré.\nLe "
-                                "remplacer par le texte de l'onglet, ou garder le fichier et "
-                                "laisser ce texte non enregistré ?"));
+        QCOMPARE(answerer.seen.first(), changedElsewhereQuestion("p"));
     } else {
         QCOMPARE(answerer.seen, QStringList());
     }
@@ -646,19 +632,12 @@ void TestWTextZone::specialFileIsRefused()
     QFETCH(QString, kind);
     QTemporaryDir dir;
     const QString path = dir.path() + "/spécial";
-    pid_t writer = -1;
+    std::unique_ptr<FifoWriter> writer;
     if (kind == "fifo") {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
         // Should a reader wait on the FIFO, this writer lets it go on after a while.
-        writer = fork();
-        QVERIFY(writer >= 0);
-        if (writer == 0) {
-            ::sleep(3);
-            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                (void)!::write(fd, "lu", 2);
-            _exit(0);
-        }
+        writer.reset(new FifoWriter(path));
+        QVERIFY(writer->started());
     } else {
         QVERIFY(QFile::link("/dev/zero", path));
     }
@@ -673,14 +652,9 @@ void TestWTextZone::specialFileIsRefused()
         zone.viewMode();
         zone.close(); // as its tab closes: asks about unsaved text
     }
-    if (writer > 0) {
-        ::kill(writer, SIGKILL);
-        ::waitpid(writer, nullptr, 0);
-    }
+    writer.reset();
     QCOMPARE(answerer.seen,
-             QStringList{"Lecture impossible|La page « spécial » n'a pas pu être lue : ce n'est "
-                         "pas un fichier ordinaire.\nL'onglet s'ouvre vide ; son fichier ne sera "
-                         "pas remplacé sans votre accord."});
+             QStringList{readFailure("spécial", "ce n'est pas un fichier ordinaire")});
     QFileInfo info(path);
     QVERIFY(kind == "fifo" ? !info.isFile() && info.exists() : info.isSymLink());
 }
