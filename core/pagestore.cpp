@@ -277,17 +277,45 @@ QByteArray pageBytes(const QString &text, PageEncoding *encoding)
     return bytes;
 }
 
+// How many bytes at the end of a start cut by a bound can be a character cut in two: the
+// bytes of an incomplete UTF-8 sequence, or an incomplete unit (or a high surrogate) of the
+// UTF-16 and UTF-32 that a byte-order mark names. Nothing else is ever left out.
+int cutCharacterBytes(const QByteArray &bytes)
+{
+    const int n = bytes.size();
+    const QTextCodec *marked = QTextCodec::codecForUtfText(bytes, nullptr);
+    const int mib = marked ? marked->mibEnum() : 106;
+    if (mib >= 1017 && mib <= 1019) // UTF-32
+        return n % 4;
+    if (mib >= 1013 && mib <= 1015) { // UTF-16
+        int cut = n % 2;
+        if (n - cut >= 2) {
+            const uchar *s = reinterpret_cast<const uchar *>(bytes.constData()) + n - cut - 2;
+            const ushort unit = mib == 1014 ? ushort(s[0] | s[1] << 8) : ushort(s[0] << 8 | s[1]);
+            if (QChar::isHighSurrogate(unit))
+                cut += 2;
+        }
+        return cut;
+    }
+    int continuation = 0;
+    while (continuation < 3 && continuation < n &&
+           (uchar(bytes.at(n - 1 - continuation)) & 0xC0) == 0x80)
+        ++continuation;
+    if (continuation == n)
+        return 0;
+    const uchar lead = uchar(bytes.at(n - 1 - continuation));
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length > continuation + 1 ? continuation + 1 : 0;
+}
+
 // The start of a page, cut at maxBytes, decoded as the whole page would be: a character cut
 // by the bound would make valid text look like bytes of another encoding, so the start is
-// first tried without the bytes of a last character that could be cut.
+// first read without the bytes of a last character the bound may have cut.
 void decodePageStart(const QByteArray &bytes, qint64 maxBytes, QString *text,
                      PageEncoding *encoding)
 {
-    if (bytes.size() < maxBytes) {
-        decodePage(bytes, text, encoding);
-        return;
-    }
-    for (int cut = 0; cut < 4 && cut < bytes.size(); ++cut) {
+    const int cut = bytes.size() < maxBytes ? 0 : cutCharacterBytes(bytes);
+    if (cut > 0) {
         decodePage(bytes.left(bytes.size() - cut), text, encoding);
         if (encoding->codec.isEmpty() || encoding->byteOrderMark)
             return;

@@ -129,10 +129,6 @@ void TestPageStore::readStart()
     writeFile(dir.path() + "/p", bytes);
     QString start = QStringLiteral("reste");
     QVERIFY(PageStore(dir.path()).readStart("p", bound, &start));
-    QEXPECT_FAIL("latin-1, its only accented letter in the last bytes before the bound",
-                 "readStart reads a start as UTF-8 when it is UTF-8 without its last three "
-                 "bytes, even when these cannot begin a UTF-8 character",
-                 Continue);
     QCOMPARE(start, text);
 }
 
