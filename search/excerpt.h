@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class PageStore;
+
+// What a query matched in one page, as the index knows it: folded words, French stems of
+// folded words, and the prefixes of word* (folded, in lower case).
+struct ExcerptTerms
+{
+    QSet<QByteArray> words;
+    QSet<QByteArray> stems;
+    QStringList prefixes;
+
+    bool operator==(const ExcerptTerms &other) const
+    {
+        return words == other.words && stems == other.stems && prefixes == other.prefixes;
+    }
+    bool operator!=(const ExcerptTerms &other) const { return !(*this == other); }
+};
+
+// An excerpt reads at most this much of a page: 256 KiB is some 40,000 words, past which a
+// reader would not look for the words of an excerpt, and takes a few milliseconds to scan
+// where a page of 200 MB would take seconds.
+const qint64 excerptReadLimit = 256 * 1024;
+
+// The HTML excerpt of a page's text: about 180 characters of its visible text around the
+// most matches, the matched words in <b>, "…" where the text goes on. Without a match, the
+// beginning of the text.
+QString excerptHtml(const QString &pageText, const ExcerptTerms &terms);
+
+// The excerpt of a page from at most excerptReadLimit bytes of its beginning; empty when the
+// page cannot be read.
+QString pageExcerpt(const PageStore &store, const QString &title, const ExcerptTerms &terms);
