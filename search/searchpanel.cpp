@@ -1,10 +1,12 @@
 #include "search/searchpanel.h"
 
+#include "search/excerptworker.h"
 #include "search/searchindex.h"
 #include "search/searchresultdelegate.h"
 #include "search/searchworker.h"
 
 #include <QAction>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +26,7 @@ const int typingDelayMs = 200;
 SearchPanel::SearchPanel(QMainWindow *window, QMenu *viewMenu, QTabWidget *tabs,
                          QStatusBar *statusBar)
     : QDockWidget(QStringLiteral("Recherche"), window), tabs(tabs), statusBar(statusBar),
-      worker(new SearchWorker)
+      worker(new SearchWorker), excerpts(new ExcerptWorker)
 {
     setObjectName(QStringLiteral("searchDock"));
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
@@ -88,14 +90,23 @@ SearchPanel::SearchPanel(QMainWindow *window, QMenu *viewMenu, QTabWidget *tabs,
     connect(worker, &SearchWorker::failed, this, &SearchPanel::showFailure);
     thread.setObjectName(QStringLiteral("search index"));
     thread.start(QThread::LowPriority);
+
+    excerpts->moveToThread(&excerptThread);
+    connect(excerpts, &ExcerptWorker::excerptReady, this, &SearchPanel::showExcerpt);
+    excerptThread.setObjectName(QStringLiteral("search excerpts"));
+    excerptThread.start();
 }
 
 SearchPanel::~SearchPanel()
 {
     worker->cancel();
+    excerpts->cancel();
     thread.quit();
+    excerptThread.quit();
     thread.wait();
+    excerptThread.wait();
     delete worker;
+    delete excerpts;
 }
 
 bool SearchPanel::isShown() const
@@ -112,6 +123,8 @@ void SearchPanel::setShown(bool shown)
 void SearchPanel::setWiki(QString dir)
 {
     wikiDir = dir;
+    pages = PageStore(dir);
+    shownQuery.clear();
     results->clear();
     backlinks->clear();
     reader.reset(new SearchIndex(dir));
@@ -153,16 +166,42 @@ void SearchPanel::runSearch()
 {
     debounce->stop();
     const QString current = results->currentItem() ? results->currentItem()->text() : QString();
+    // The same words searched again (the index changed) keep their excerpts until the new ones
+    // come.
+    QHash<QString, QString> shownExcerpts;
+    if (field->text() == shownQuery) {
+        for (int i = 0; i < results->count(); ++i)
+            shownExcerpts.insert(results->item(i)->text(),
+                                 results->item(i)->data(Qt::UserRole).toString());
+    }
+    shownQuery = field->text();
     results->clear();
-    if (!reader)
+    if (!reader) {
+        excerptGeneration = excerpts->cancel();
         return;
-    const QVector<SearchHit> hits = reader->search(field->text(), resultLimit);
+    }
+    const QVector<SearchHit> hits = reader->find(shownQuery, resultLimit);
     for (const SearchHit &hit : hits) {
         auto *item = new QListWidgetItem(hit.title, results);
-        item->setData(Qt::UserRole, hit.snippet);
+        item->setData(Qt::UserRole, shownExcerpts.value(hit.title));
         item->setToolTip(hit.title);
         if (hit.title == current)
             results->setCurrentItem(item);
+    }
+    excerptGeneration = excerpts->request(pages, hits);
+}
+
+void SearchPanel::showExcerpt(int generation, QString title, QString excerpt)
+{
+    if (generation != excerptGeneration)
+        return;
+    for (int i = 0; i < results->count(); ++i) {
+        QListWidgetItem *item = results->item(i);
+        if (item->text() == title) {
+            if (item->data(Qt::UserRole).toString() != excerpt)
+                item->setData(Qt::UserRole, excerpt);
+            return;
+        }
     }
 }
 
