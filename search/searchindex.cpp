@@ -80,26 +80,6 @@ bool scanPages(const PageStore &store, QHash<QByteArray, QByteArray> *pages)
     return true;
 }
 
-// What the query matched in the document of a result: its words, the stems of its words, and
-// the prefixes of the query.
-ExcerptTerms matchedTerms(const Xapian::Enquire &enquire, const Xapian::MSetIterator &hit,
-                          const QStringList &prefixes)
-{
-    ExcerptTerms terms;
-    terms.prefixes = prefixes;
-    for (auto t = enquire.get_matching_terms_begin(hit); t != enquire.get_matching_terms_end(hit);
-         ++t) {
-        const std::string term = *t;
-        if (term.empty())
-            continue;
-        if (term[0] == 'Z')
-            terms.stems.insert(QByteArray::fromStdString(term.substr(1)));
-        else if (!(term[0] >= 'A' && term[0] <= 'Z'))
-            terms.words.insert(QByteArray::fromStdString(term));
-    }
-    return terms;
-}
-
 // The size of the pages of a scan, from their stamps.
 qint64 pagesBytes(const QHash<QByteArray, QByteArray> &pages)
 {
@@ -458,7 +438,7 @@ bool SearchIndex::commit()
     }
 }
 
-QVector<SearchHit> SearchIndex::matches(const QString &query, int limit, bool withTerms)
+QVector<SearchHit> SearchIndex::search(const QString &query, int limit, bool withSnippets)
 {
     QVector<SearchHit> hits;
     if (!d->db() || limit <= 0 || query.trimmed().isEmpty())
@@ -467,42 +447,32 @@ QVector<SearchHit> SearchIndex::matches(const QString &query, int limit, bool wi
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             Xapian::Enquire enquire(*d->db());
-            enquire.set_query(xapianQuery(parsed, *d->db()));
+            const Xapian::Query xapian = xapianQuery(parsed, *d->db());
+            enquire.set_query(xapian);
             const Xapian::MSet found = enquire.get_mset(0, Xapian::doccount(limit));
+            const ExcerptTerms terms = excerptTerms(parsed, xapian);
             hits.clear();
             hits.reserve(int(found.size()));
             for (auto it = found.begin(); it != found.end(); ++it) {
                 SearchHit hit;
                 hit.title = fromUtf8(it.get_document().get_data());
-                if (withTerms)
-                    hit.terms = matchedTerms(enquire, it, parsed.prefixes);
+                hit.terms = terms;
                 hits.append(hit);
             }
-            return hits;
+            break;
         } catch (const Xapian::DatabaseModifiedError &) {
             if (attempt > 0 || !reopen())
-                break;
+                return QVector<SearchHit>();
         } catch (const Xapian::Error &e) {
             d->error = QStringLiteral("index de recherche inutilisable : ") + xapianReason(e);
-            break;
+            return QVector<SearchHit>();
         }
     }
-    return QVector<SearchHit>();
-}
-
-QVector<SearchHit> SearchIndex::search(const QString &query, int limit, bool withSnippets)
-{
-    QVector<SearchHit> hits = matches(query, limit, withSnippets);
     if (withSnippets) {
         for (SearchHit &hit : hits)
             hit.snippet = pageExcerpt(d->store, hit.title, hit.terms);
     }
     return hits;
-}
-
-QVector<SearchHit> SearchIndex::find(const QString &query, int limit)
-{
-    return matches(query, limit, true);
 }
 
 QStringList SearchIndex::linksTo(const QString &title)

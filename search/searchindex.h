@@ -78,18 +78,14 @@ public:
     bool indexPage(const QString &title);
     bool commit();
 
-    // The pages matching a query (see searchquery.h), best first, with their excerpts when
-    // withSnippets is set.
+    // The pages matching a query (see searchquery.h), best first, with what the query matched
+    // in each, and their excerpts when withSnippets is set.
     QVector<SearchHit> search(const QString &query, int limit, bool withSnippets = true);
-    // The same pages with what the query matched in each, to build their excerpts elsewhere.
-    QVector<SearchHit> find(const QString &query, int limit);
     // The titles of the pages whose text links to the title, sorted ignoring case.
     QStringList linksTo(const QString &title);
     int pageCount();
 
 private:
-    QVector<SearchHit> matches(const QString &query, int limit, bool withTerms);
-
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -180,7 +180,7 @@ void SearchPanel::runSearch()
         excerptGeneration = excerpts->cancel();
         return;
     }
-    const QVector<SearchHit> hits = reader->find(shownQuery, resultLimit);
+    const QVector<SearchHit> hits = reader->search(shownQuery, resultLimit, false);
     for (const SearchHit &hit : hits) {
         auto *item = new QListWidgetItem(hit.title, results);
         item->setData(Qt::UserRole, shownExcerpts.value(hit.title));

@@ -5,6 +5,8 @@
 
 #include "core/markup.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isOperator(const QString &word)
@@ -26,6 +28,29 @@ QString excludedWords(const QString &prepared)
         stripped.append(word.mid(1));
     }
     return stripped.join(QLatin1Char(' '));
+}
+
+// The terms of the query that select pages, not those that exclude them.
+void addSelectingTerms(const Xapian::Query &query, ExcerptTerms *terms)
+{
+    if (query.get_type() == Xapian::Query::LEAF_TERM) {
+        for (auto t = query.get_terms_begin(); t != query.get_terms_end(); ++t) {
+            const std::string term = *t;
+            if (term.empty())
+                continue;
+            if (term[0] == 'Z')
+                terms->stems.insert(QByteArray::fromStdString(term.substr(1)));
+            else if (!(term[0] >= 'A' && term[0] <= 'Z'))
+                terms->words.insert(QByteArray::fromStdString(term));
+        }
+        return;
+    }
+    size_t count = query.get_num_subqueries();
+    // The first subquery selects, the others exclude.
+    if (query.get_type() == Xapian::Query::OP_AND_NOT)
+        count = std::min<size_t>(count, 1);
+    for (size_t i = 0; i < count; ++i)
+        addSelectingTerms(query.get_subquery(i), terms);
 }
 
 } // namespace
@@ -55,7 +80,7 @@ SearchQuery parseSearchQuery(const QString &query)
             word = QStringLiteral("OR");
         else if (inPhrase || !isOperator(word))
             word = word.toLower();
-        if (word.endsWith(QLatin1Char('*'))) {
+        if (word.endsWith(QLatin1Char('*')) && !word.startsWith(QLatin1Char('-'))) {
             QString stem = word;
             while (!stem.isEmpty() && !stem.at(0).isLetterOrNumber())
                 stem.remove(0, 1);
@@ -99,4 +124,12 @@ Xapian::Query xapianQuery(const SearchQuery &query, const Xapian::Database &db)
         // An unbalanced or misplaced operator: the words alone.
         return parser.parse_query(prepared, 0);
     }
+}
+
+ExcerptTerms excerptTerms(const SearchQuery &query, const Xapian::Query &xapian)
+{
+    ExcerptTerms terms;
+    terms.prefixes = query.prefixes;
+    addSelectingTerms(xapian, &terms);
+    return terms;
 }

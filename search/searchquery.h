@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/excerpt.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,7 @@ struct SearchQuery
     // The query as Xapian's parser takes it: accents folded, words in lower case, operators in
     // capitals, the French "OU" as "OR". Inside a phrase every word is a word.
     QString prepared;
-    // The folded words written word*, without their star.
+    // The folded words written word*, without their star, but those excluded.
     QStringList prefixes;
     // When every word is excluded ("-a -b"), those words without their "-": the query then
     // selects every page holding none of them.
@@ -30,3 +32,8 @@ SearchQuery parseSearchQuery(const QString &query);
 // The Xapian query of a search over the index db. A misplaced or unbalanced operator makes
 // its words plain words.
 Xapian::Query xapianQuery(const SearchQuery &query, const Xapian::Database &db);
+
+// What a page found by the Xapian query of query matches: the terms of the query but those
+// it excludes, and its prefixes. They are the same for every page found: a term that does not
+// index a page is not in its text either.
+ExcerptTerms excerptTerms(const SearchQuery &query, const Xapian::Query &xapian);
