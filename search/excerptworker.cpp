@@ -1,10 +1,14 @@
 #include "search/excerptworker.h"
 
+#include <QElapsedTimer>
 #include <QMutexLocker>
 
 namespace {
 // Excerpts kept: a few screens of results.
 const int knownLimit = 200;
+// The excerpts built are sent together at most this often: the list of results lays itself
+// out again each time.
+const int batchMs = 40;
 } // namespace
 
 ExcerptWorker::ExcerptWorker(QObject *parent) : QObject(parent) {}
@@ -49,10 +53,21 @@ void ExcerptWorker::run()
         known.clear();
         knownDir = store.dir();
     }
-    for (const SearchHit &hit : qAsConst(hits)) {
+    QStringList titles;
+    QStringList excerpts;
+    QElapsedTimer sinceSent;
+    sinceSent.start();
+    for (int i = 0; i < hits.size(); ++i) {
         if (!isCurrent(generation))
             return;
-        emit excerptReady(generation, hit.title, excerptOf(store, hit));
+        titles.append(hits.at(i).title);
+        excerpts.append(excerptOf(store, hits.at(i)));
+        if (sinceSent.elapsed() >= batchMs || i + 1 == hits.size()) {
+            emit excerptsReady(generation, titles, excerpts);
+            titles.clear();
+            excerpts.clear();
+            sinceSent.restart();
+        }
     }
 }
 

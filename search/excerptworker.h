@@ -7,14 +7,15 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <atomic>
 
 // Builds the excerpts of the results of a search, away from the window's thread: the window
-// shows the titles at once and each excerpt when it comes. A new request replaces the one in
-// progress, which stops after the page it is reading; every excerpt carries the generation of
-// its request, so that the window can tell those of an older query.
+// shows the titles at once and the excerpts as they come, a few at a time. A new request
+// replaces the one in progress, which stops after the page it is reading; the excerpts carry
+// the generation of their request, so that the window can tell those of an older query.
 class ExcerptWorker : public QObject
 {
     Q_OBJECT
@@ -35,7 +36,8 @@ public slots:
     void run();
 
 signals:
-    void excerptReady(int generation, QString title, QString excerpt);
+    // The excerpts of the pages titled titles, in the order of the request.
+    void excerptsReady(int generation, QStringList titles, QStringList excerpts);
 
 private:
     struct Known

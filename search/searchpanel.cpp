@@ -18,9 +18,21 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 const int resultLimit = 30;
 const int typingDelayMs = 200;
+
+// Starts a thread that gives way to the window's: Qt's thread priorities do nothing for the
+// ordinary threads of Linux, where a nice value is a thread's own.
+void startGently(QThread &thread, QObject *worker)
+{
+    QObject::connect(&thread, &QThread::started, worker,
+                     [] { setpriority(PRIO_PROCESS, id_t(gettid()), 10); });
+    thread.start(QThread::LowPriority);
+}
 } // namespace
 
 SearchPanel::SearchPanel(QMainWindow *window, QMenu *viewMenu, QTabWidget *tabs,
@@ -89,12 +101,12 @@ SearchPanel::SearchPanel(QMainWindow *window, QMenu *viewMenu, QTabWidget *tabs,
     connect(worker, &SearchWorker::updated, this, &SearchPanel::showUpdated);
     connect(worker, &SearchWorker::failed, this, &SearchPanel::showFailure);
     thread.setObjectName(QStringLiteral("search index"));
-    thread.start(QThread::LowPriority);
+    startGently(thread, worker);
 
     excerpts->moveToThread(&excerptThread);
-    connect(excerpts, &ExcerptWorker::excerptReady, this, &SearchPanel::showExcerpt);
+    connect(excerpts, &ExcerptWorker::excerptsReady, this, &SearchPanel::showExcerpts);
     excerptThread.setObjectName(QStringLiteral("search excerpts"));
-    excerptThread.start();
+    startGently(excerptThread, excerpts);
 }
 
 SearchPanel::~SearchPanel()
@@ -191,17 +203,15 @@ void SearchPanel::runSearch()
     excerptGeneration = excerpts->request(pages, hits);
 }
 
-void SearchPanel::showExcerpt(int generation, QString title, QString excerpt)
+void SearchPanel::showExcerpts(int generation, QStringList titles, QStringList texts)
 {
     if (generation != excerptGeneration)
         return;
     for (int i = 0; i < results->count(); ++i) {
         QListWidgetItem *item = results->item(i);
-        if (item->text() == title) {
-            if (item->data(Qt::UserRole).toString() != excerpt)
-                item->setData(Qt::UserRole, excerpt);
-            return;
-        }
+        const int at = titles.indexOf(item->text());
+        if (at >= 0 && item->data(Qt::UserRole).toString() != texts.at(at))
+            item->setData(Qt::UserRole, texts.at(at));
     }
 }
 

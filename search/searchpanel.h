@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <memory>
@@ -54,7 +55,7 @@ signals:
 private slots:
     void actionTriggered(bool checked);
     void runSearch();
-    void showExcerpt(int generation, QString title, QString excerpt);
+    void showExcerpts(int generation, QStringList titles, QStringList texts);
     void openResult(QListWidgetItem *item);
     void openCurrentResult();
     void updateBacklinks();
