@@ -6,8 +6,8 @@
 namespace {
 // Excerpts kept: a few screens of results.
 const int knownLimit = 200;
-// The excerpts built are sent together at most this often: the list of results lays itself
-// out again each time.
+// After the first one, the excerpts built are sent together at most this often: the list of
+// results lays itself out again each time.
 const int batchMs = 40;
 } // namespace
 
@@ -62,7 +62,7 @@ void ExcerptWorker::run()
             return;
         titles.append(hits.at(i).title);
         excerpts.append(excerptOf(store, hits.at(i)));
-        if (sinceSent.elapsed() >= batchMs || i + 1 == hits.size()) {
+        if (i == 0 || sinceSent.elapsed() >= batchMs || i + 1 == hits.size()) {
             emit excerptsReady(generation, titles, excerpts);
             titles.clear();
             excerpts.clear();
