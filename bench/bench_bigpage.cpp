@@ -14,6 +14,8 @@
 //   blocked  longest time the event loop did not run, from the first key to 2.5 s after the
 //            last
 // Sizes are in MB = 10^6 bytes.
+//
+//   bench_bigpage [--search]   (--search: the search panel's cases only)
 
 #include "editor/wtextzone.h"
 #include "export/indexpage.h"
