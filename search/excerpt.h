@@ -7,8 +7,8 @@
 
 class PageStore;
 
-// What a query matched in one page, as the index knows it: folded words, French stems of
-// folded words, and the prefixes of word* (folded, in lower case).
+// The words of a query to show in bold, as the index writes them: folded words, French stems
+// of folded words, and the prefixes of word* (folded, in lower case).
 struct ExcerptTerms
 {
     QSet<QByteArray> words;

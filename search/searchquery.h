@@ -23,8 +23,6 @@ struct SearchQuery
     // When every word is excluded ("-a -b"), those words without their "-": the query then
     // selects every page holding none of them.
     QString excludedOnly;
-
-    bool isEmpty() const { return prepared.trimmed().isEmpty(); }
 };
 
 SearchQuery parseSearchQuery(const QString &query);
@@ -33,7 +31,7 @@ SearchQuery parseSearchQuery(const QString &query);
 // its words plain words.
 Xapian::Query xapianQuery(const SearchQuery &query, const Xapian::Database &db);
 
-// What a page found by the Xapian query of query matches: the terms of the query but those
-// it excludes, and its prefixes. They are the same for every page found: a term that does not
-// index a page is not in its text either.
+// What the pages found by the Xapian query of query are found by: the terms of the query but
+// those it excludes, and its prefixes. The same for every page found, since a term that does
+// not index a page is not in its text either.
 ExcerptTerms excerptTerms(const SearchQuery &query, const Xapian::Query &xapian);
