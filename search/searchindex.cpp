@@ -3,6 +3,8 @@
 
 #include "search/searchindex.h"
 
+#include "search/searchquery.h"
+
 #include "core/markup.h"
 #include "core/pagestore.h"
 #include "core/titles.h"
@@ -12,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -33,8 +34,6 @@ const int titleWeight = 5;
 // A long update commits after this many pages: Xapian then works on smaller batches in memory,
 // which makes a first index faster as a whole.
 const int commitEvery = 1000;
-// Characters around the matches shown in a result.
-const int snippetLength = 180;
 
 std::string utf8(const QString &text)
 {
@@ -79,49 +78,6 @@ bool scanPages(const PageStore &store, QHash<QByteArray, QByteArray> *pages)
     for (const PageStore::Entry &entry : qAsConst(entries))
         pages->insert(entry.name, entry.stamp.sizeAndTime());
     return true;
-}
-
-// Operators of the query syntax, kept in capitals; "OU" is the French "OR".
-QString prepareQuery(const QString &query, QStringList *prefixes)
-{
-    const QString folded = foldAccents(query);
-    QString out;
-    out.reserve(folded.size());
-    bool inPhrase = false;
-    int i = 0;
-    const int n = folded.size();
-    while (i < n) {
-        const QChar c = folded.at(i);
-        if (c.isSpace()) {
-            out += c;
-            ++i;
-            continue;
-        }
-        int j = i;
-        while (j < n && !folded.at(j).isSpace())
-            ++j;
-        QString word = folded.mid(i, j - i);
-        const bool quoteOpen = word.count(QLatin1Char('"')) % 2 == 1;
-        if (!inPhrase && word == QLatin1String("OU"))
-            word = QStringLiteral("OR");
-        else if (inPhrase || (word != QLatin1String("OR") && word != QLatin1String("AND") &&
-                              word != QLatin1String("NOT") && word != QLatin1String("XOR")))
-            word = word.toLower();
-        if (word.endsWith(QLatin1Char('*'))) {
-            QString stem = word;
-            while (!stem.isEmpty() && !stem.at(0).isLetterOrNumber())
-                stem.remove(0, 1);
-            while (!stem.isEmpty() && !stem.at(stem.size() - 1).isLetterOrNumber())
-                stem.chop(1);
-            if (!stem.isEmpty())
-                prefixes->append(stem);
-        }
-        if (quoteOpen)
-            inPhrase = !inPhrase;
-        out += word;
-        i = j;
-    }
-    return out;
 }
 
 // The size of the pages of a scan, from their stamps.
@@ -303,87 +259,6 @@ struct SearchIndex::Private
         }
         writer->commit();
         return result;
-    }
-
-    QString snippet(const QString &title, const QSet<QByteArray> &words,
-                    const QSet<QByteArray> &stems, const QStringList &prefixes) const
-    {
-        QString page;
-        if (!store.readText(title, &page))
-            return QString();
-        const QString text = visibleText(page);
-        const QString folded = foldAccents(text);
-        Xapian::Stem stemmer = frenchStemmer();
-        QSet<QByteArray> stemStarts;
-        for (const QByteArray &stem : stems)
-            stemStarts.insert(stem.left(2));
-
-        // Matched words, as [start, end) ranges of the text.
-        QVector<QPair<int, int>> matches;
-        const int n = folded.size();
-        int i = 0;
-        while (i < n && matches.size() < 500) {
-            if (!folded.at(i).isLetterOrNumber()) {
-                ++i;
-                continue;
-            }
-            int j = i;
-            while (j < n && (folded.at(j).isLetterOrNumber() || folded.at(j).isMark()))
-                ++j;
-            const QString word = folded.mid(i, j - i).toLower();
-            const QByteArray bytes = word.toUtf8();
-            bool match = words.contains(bytes);
-            // A stem is never longer than its word and shares its first letters: only the
-            // words that begin like one of the stems are stemmed.
-            if (!match && stemStarts.contains(bytes.left(2)))
-                match = stems.contains(QByteArray::fromStdString(stemmer(bytes.toStdString())));
-            for (int p = 0; !match && p < prefixes.size(); ++p)
-                match = word.startsWith(prefixes.at(p));
-            if (match)
-                matches.append(qMakePair(i, j));
-            i = j;
-        }
-
-        // The window holding the most matches.
-        int start = 0;
-        int best = 0;
-        for (int m = 0; m < matches.size(); ++m) {
-            const int from = std::max(0, matches.at(m).first - snippetLength / 4);
-            int count = 0;
-            for (int k = m; k < matches.size() && matches.at(k).second <= from + snippetLength; ++k)
-                ++count;
-            if (count > best) {
-                best = count;
-                start = from;
-            }
-        }
-        while (start > 0 && folded.at(start - 1).isLetterOrNumber())
-            --start;
-        int end = std::min(n, start + snippetLength);
-        while (end < n && end < start + snippetLength + 20 && folded.at(end).isLetterOrNumber())
-            ++end;
-
-        QString html;
-        if (start > 0)
-            html += QStringLiteral("… ");
-        int pos = start;
-        auto plain = [&](int from, int to) {
-            html += collapseSpaces(text.mid(from, to - from)).toHtmlEscaped();
-        };
-        for (const auto &m : qAsConst(matches)) {
-            if (m.first < start)
-                continue;
-            if (m.second > end)
-                break;
-            plain(pos, m.first);
-            html += QStringLiteral("<b>") + text.mid(m.first, m.second - m.first).toHtmlEscaped() +
-                    QStringLiteral("</b>");
-            pos = m.second;
-        }
-        plain(pos, end);
-        if (end < n)
-            html += QStringLiteral(" …");
-        return collapseSpaces(html).trimmed();
     }
 };
 
@@ -568,85 +443,36 @@ QVector<SearchHit> SearchIndex::search(const QString &query, int limit, bool wit
     QVector<SearchHit> hits;
     if (!d->db() || limit <= 0 || query.trimmed().isEmpty())
         return hits;
-    QStringList prefixes;
-    const QString preparedQuery = prepareQuery(query, &prefixes);
-    const std::string prepared = utf8(preparedQuery);
-    // Words that are all excluded ("-a -b") select every other page.
-    std::unique_ptr<QByteArray> excludedOnly;
-    {
-        const QStringList words = preparedQuery.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        bool allExcluded = !words.isEmpty();
-        QStringList stripped;
-        for (const QString &word : words) {
-            allExcluded = allExcluded && word.size() > 1 && word.at(0) == QLatin1Char('-');
-            stripped.append(word.mid(1));
-        }
-        if (allExcluded)
-            excludedOnly.reset(new QByteArray(stripped.join(QLatin1Char(' ')).toUtf8()));
-    }
+    const SearchQuery parsed = parseSearchQuery(query);
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            Xapian::Database &db = *d->db();
-            Xapian::QueryParser parser;
-            parser.set_database(db);
-            parser.set_stemmer(frenchStemmer());
-            parser.set_stemming_strategy(Xapian::QueryParser::STEM_SOME);
-            parser.set_default_op(Xapian::Query::OP_AND);
-            Xapian::Query parsed;
-            if (excludedOnly) {
-                // Every page but those holding one of the words.
-                parser.set_default_op(Xapian::Query::OP_OR);
-                parsed = Xapian::Query(Xapian::Query::OP_AND_NOT, Xapian::Query::MatchAll,
-                                       parser.parse_query(excludedOnly->toStdString(),
-                                                          Xapian::QueryParser::FLAG_WILDCARD |
-                                                              Xapian::QueryParser::FLAG_PHRASE));
-            } else {
-                try {
-                    parsed = parser.parse_query(prepared, Xapian::QueryParser::FLAG_PHRASE |
-                                                              Xapian::QueryParser::FLAG_LOVEHATE |
-                                                              Xapian::QueryParser::FLAG_WILDCARD |
-                                                              Xapian::QueryParser::FLAG_BOOLEAN |
-                                                              Xapian::QueryParser::FLAG_PURE_NOT);
-                } catch (const Xapian::QueryParserError &) {
-                    // An unbalanced or misplaced operator: the words alone.
-                    parsed = parser.parse_query(prepared, 0);
-                }
-            }
-            Xapian::Enquire enquire(db);
-            enquire.set_query(parsed);
-            const Xapian::MSet matches = enquire.get_mset(0, Xapian::doccount(limit));
+            Xapian::Enquire enquire(*d->db());
+            const Xapian::Query xapian = xapianQuery(parsed, *d->db());
+            enquire.set_query(xapian);
+            const Xapian::MSet found = enquire.get_mset(0, Xapian::doccount(limit));
+            const ExcerptTerms terms = excerptTerms(parsed, xapian);
             hits.clear();
-            hits.reserve(int(matches.size()));
-            for (auto it = matches.begin(); it != matches.end(); ++it) {
+            hits.reserve(int(found.size()));
+            for (auto it = found.begin(); it != found.end(); ++it) {
                 SearchHit hit;
                 hit.title = fromUtf8(it.get_document().get_data());
-                if (withSnippets) {
-                    QSet<QByteArray> words;
-                    QSet<QByteArray> stems;
-                    for (auto t = enquire.get_matching_terms_begin(it);
-                         t != enquire.get_matching_terms_end(it); ++t) {
-                        const std::string term = *t;
-                        if (term.empty())
-                            continue;
-                        if (term[0] == 'Z')
-                            stems.insert(QByteArray::fromStdString(term.substr(1)));
-                        else if (!(term[0] >= 'A' && term[0] <= 'Z'))
-                            words.insert(QByteArray::fromStdString(term));
-                    }
-                    hit.snippet = d->snippet(hit.title, words, stems, prefixes);
-                }
+                hit.terms = terms;
                 hits.append(hit);
             }
-            return hits;
+            break;
         } catch (const Xapian::DatabaseModifiedError &) {
             if (attempt > 0 || !reopen())
-                break;
+                return QVector<SearchHit>();
         } catch (const Xapian::Error &e) {
             d->error = QStringLiteral("index de recherche inutilisable : ") + xapianReason(e);
-            break;
+            return QVector<SearchHit>();
         }
     }
-    return QVector<SearchHit>();
+    if (withSnippets) {
+        for (SearchHit &hit : hits)
+            hit.snippet = pageExcerpt(d->store, hit.title, hit.terms);
+    }
+    return hits;
 }
 
 QStringList SearchIndex::linksTo(const QString &title)

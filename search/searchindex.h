@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/excerpt.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -7,12 +9,13 @@
 #include <functional>
 #include <memory>
 
-// One result of a search: the page title and an HTML excerpt of its text where the matched
-// words are in <b>.
+// One result of a search: the page title, what the query matched in the page, and an HTML
+// excerpt of its text where the matched words are in <b> (see excerpt.h).
 struct SearchHit
 {
     QString title;
     QString snippet;
+    ExcerptTerms terms;
 };
 
 // What bringing an index up to date did.
@@ -75,8 +78,8 @@ public:
     bool indexPage(const QString &title);
     bool commit();
 
-    // The pages matching a query, best first. Words are all required; "phrase", -word, word*,
-    // OU / OR are understood.
+    // The pages matching a query (see searchquery.h), best first, with what the query matched
+    // in each, and their excerpts when withSnippets is set.
     QVector<SearchHit> search(const QString &query, int limit, bool withSnippets = true);
     // The titles of the pages whose text links to the title, sorted ignoring case.
     QStringList linksTo(const QString &title);

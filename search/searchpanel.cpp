@@ -1,10 +1,12 @@
 #include "search/searchpanel.h"
 
+#include "search/excerptworker.h"
 #include "search/searchindex.h"
 #include "search/searchresultdelegate.h"
 #include "search/searchworker.h"
 
 #include <QAction>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,15 +18,27 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 const int resultLimit = 30;
 const int typingDelayMs = 200;
+
+// Starts a thread that gives way to the window's: Qt's thread priorities do nothing for the
+// ordinary threads of Linux, where a nice value is a thread's own.
+void startGently(QThread &thread, QObject *worker)
+{
+    QObject::connect(&thread, &QThread::started, worker,
+                     [] { setpriority(PRIO_PROCESS, id_t(gettid()), 10); });
+    thread.start(QThread::LowPriority);
+}
 } // namespace
 
 SearchPanel::SearchPanel(QMainWindow *window, QMenu *viewMenu, QTabWidget *tabs,
                          QStatusBar *statusBar)
     : QDockWidget(QStringLiteral("Recherche"), window), tabs(tabs), statusBar(statusBar),
-      worker(new SearchWorker)
+      worker(new SearchWorker), excerpts(new ExcerptWorker)
 {
     setObjectName(QStringLiteral("searchDock"));
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
@@ -87,15 +101,24 @@ SearchPanel::SearchPanel(QMainWindow *window, QMenu *viewMenu, QTabWidget *tabs,
     connect(worker, &SearchWorker::updated, this, &SearchPanel::showUpdated);
     connect(worker, &SearchWorker::failed, this, &SearchPanel::showFailure);
     thread.setObjectName(QStringLiteral("search index"));
-    thread.start(QThread::LowPriority);
+    startGently(thread, worker);
+
+    excerpts->moveToThread(&excerptThread);
+    connect(excerpts, &ExcerptWorker::excerptsReady, this, &SearchPanel::showExcerpts);
+    excerptThread.setObjectName(QStringLiteral("search excerpts"));
+    startGently(excerptThread, excerpts);
 }
 
 SearchPanel::~SearchPanel()
 {
     worker->cancel();
+    excerpts->cancel();
     thread.quit();
+    excerptThread.quit();
     thread.wait();
+    excerptThread.wait();
     delete worker;
+    delete excerpts;
 }
 
 bool SearchPanel::isShown() const
@@ -112,6 +135,8 @@ void SearchPanel::setShown(bool shown)
 void SearchPanel::setWiki(QString dir)
 {
     wikiDir = dir;
+    pages = PageStore(dir);
+    shownQuery.clear();
     results->clear();
     backlinks->clear();
     reader.reset(new SearchIndex(dir));
@@ -153,16 +178,40 @@ void SearchPanel::runSearch()
 {
     debounce->stop();
     const QString current = results->currentItem() ? results->currentItem()->text() : QString();
+    // The same words searched again (the index changed) keep their excerpts until the new ones
+    // come.
+    QHash<QString, QString> shownExcerpts;
+    if (field->text() == shownQuery) {
+        for (int i = 0; i < results->count(); ++i)
+            shownExcerpts.insert(results->item(i)->text(),
+                                 results->item(i)->data(Qt::UserRole).toString());
+    }
+    shownQuery = field->text();
     results->clear();
-    if (!reader)
+    if (!reader) {
+        excerptGeneration = excerpts->cancel();
         return;
-    const QVector<SearchHit> hits = reader->search(field->text(), resultLimit);
+    }
+    const QVector<SearchHit> hits = reader->search(shownQuery, resultLimit, false);
     for (const SearchHit &hit : hits) {
         auto *item = new QListWidgetItem(hit.title, results);
-        item->setData(Qt::UserRole, hit.snippet);
+        item->setData(Qt::UserRole, shownExcerpts.value(hit.title));
         item->setToolTip(hit.title);
         if (hit.title == current)
             results->setCurrentItem(item);
+    }
+    excerptGeneration = excerpts->request(pages, hits);
+}
+
+void SearchPanel::showExcerpts(int generation, QStringList titles, QStringList texts)
+{
+    if (generation != excerptGeneration)
+        return;
+    for (int i = 0; i < results->count(); ++i) {
+        QListWidgetItem *item = results->item(i);
+        const int at = titles.indexOf(item->text());
+        if (at >= 0 && item->data(Qt::UserRole).toString() != texts.at(at))
+            item->setData(Qt::UserRole, texts.at(at));
     }
 }
 

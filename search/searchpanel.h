@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/pagestore.h"
+
 #include <QDockWidget>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <memory>
@@ -20,12 +23,14 @@ class QTabWidget;
 class QTimer;
 QT_END_NAMESPACE
 
+class ExcerptWorker;
 class SearchIndex;
 class SearchWorker;
 
 // The « Recherche » panel of the main window: a search over the text of every page, and the
 // pages that link to the page of the current tab. The index is kept up to date by a worker
-// thread; the panel reads it.
+// thread; the panel reads it, shows the titles of the results at once and their excerpts as
+// another thread builds them.
 class SearchPanel : public QDockWidget
 {
     Q_OBJECT
@@ -50,6 +55,7 @@ signals:
 private slots:
     void actionTriggered(bool checked);
     void runSearch();
+    void showExcerpts(int generation, QStringList titles, QStringList texts);
     void openResult(QListWidgetItem *item);
     void openCurrentResult();
     void updateBacklinks();
@@ -71,8 +77,14 @@ private:
     QPointer<QTabWidget> tabs;
     QPointer<QStatusBar> statusBar;
     QString wikiDir;
+    PageStore pages;
+    // The words whose results are shown, and the generation of their excerpts.
+    QString shownQuery;
+    int excerptGeneration = 0;
     bool progressShown = false;
     std::unique_ptr<SearchIndex> reader;
     QThread thread;
     SearchWorker *worker;
+    QThread excerptThread;
+    ExcerptWorker *excerpts;
 };

@@ -6,21 +6,42 @@
 #include <QPainter>
 #include <QTextDocument>
 
-static void layOut(QTextDocument &document, const QStyleOptionViewItem &option,
-                   const QModelIndex &index)
+namespace {
+// Results laid out and kept: a few lists of results at a few widths.
+const int documentsKept = 200;
+} // namespace
+
+SearchResultDelegate::SearchResultDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+SearchResultDelegate::~SearchResultDelegate() = default;
+
+QTextDocument *SearchResultDelegate::document(const QStyleOptionViewItem &option,
+                                              const QModelIndex &index) const
 {
     int width = option.rect.width();
     if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
         width = view->viewport()->width();
+    width = std::max(80, width);
     const QString snippet = index.data(Qt::UserRole).toString();
     QString html = QStringLiteral("<b>") + index.data(Qt::DisplayRole).toString().toHtmlEscaped() +
                    QStringLiteral("</b>");
     if (!snippet.isEmpty())
         html += QStringLiteral("<br/><small>") + snippet + QStringLiteral("</small>");
-    document.setDefaultFont(option.font);
-    document.setDocumentMargin(3);
-    document.setHtml(html);
-    document.setTextWidth(std::max(80, width));
+    const QString key =
+        QString::number(width) + QLatin1Char('\n') + option.font.key() + QLatin1Char('\n') + html;
+    std::shared_ptr<QTextDocument> &document = documents[key];
+    if (!document) {
+        if (documents.size() > documentsKept) {
+            documents.clear();
+            return this->document(option, index);
+        }
+        document = std::make_shared<QTextDocument>();
+        document->setDefaultFont(option.font);
+        document->setDocumentMargin(3);
+        document->setHtml(html);
+        document->setTextWidth(width);
+    }
+    return document.get();
 }
 
 void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -28,8 +49,7 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    QTextDocument document;
-    layOut(document, opt, index);
+    QTextDocument *text = document(opt, index);
 
     opt.text.clear();
     QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
@@ -42,7 +62,7 @@ void SearchResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->save();
     painter->translate(opt.rect.topLeft());
     painter->setClipRect(opt.rect.translated(-opt.rect.topLeft()));
-    document.documentLayout()->draw(painter, context);
+    text->documentLayout()->draw(painter, context);
     painter->restore();
 }
 
@@ -51,7 +71,6 @@ QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem &option,
 {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    QTextDocument document;
-    layOut(document, opt, index);
-    return QSize(int(document.idealWidth()), int(document.size().height()));
+    const QTextDocument *text = document(opt, index);
+    return QSize(int(text->idealWidth()), int(text->size().height()));
 }
