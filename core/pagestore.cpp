@@ -400,9 +400,10 @@ bool PageStore::canList(QString *error) const
 QStringList PageStore::titles() const
 {
     QStringList titles;
-    listFolder(folder, false, [&titles](const char *name, const struct stat &) {
+    const bool utf8Locale = localeIsUtf8();
+    listFolder(folder, false, [&titles, utf8Locale](const char *name, const struct stat &) {
         QString title;
-        if (pageTitleOfName(QByteArray::fromRawData(name, int(std::strlen(name))), &title))
+        if (pageTitleOfName(name, int(std::strlen(name)), utf8Locale, &title))
             titles.append(title);
     });
     return titles;

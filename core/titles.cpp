@@ -138,18 +138,28 @@ QString noPageFileReason(const QString &title)
     return QStringLiteral("ce titre ne désigne pas un fichier du dossier du wiki");
 }
 
-bool pageTitleOfName(const QByteArray &name, QString *title)
+bool localeIsUtf8()
 {
     const QTextCodec *locale = QTextCodec::codecForLocale();
-    const bool utf8Locale = locale && locale->mibEnum() == 106;
+    return locale && locale->mibEnum() == 106;
+}
+
+bool pageTitleOfName(const QByteArray &name, QString *title)
+{
+    return pageTitleOfName(name.constData(), name.size(), localeIsUtf8(), title);
+}
+
+bool pageTitleOfName(const char *name, int length, bool utf8Locale, QString *title)
+{
     // In a UTF-8 locale a name decodes exactly unless the decoder replaced something, or
     // dropped a leading byte-order mark.
-    const bool mark = name.startsWith("\xef\xbb\xbf");
+    const bool mark = length >= 3 && std::memcmp(name, "\xef\xbb\xbf", 3) == 0;
     if (utf8Locale && !mark) {
-        *title = QString::fromUtf8(name);
+        *title = QString::fromUtf8(name, length);
         if (!title->contains(QChar::ReplacementCharacter))
             return true;
     }
-    *title = QFile::decodeName(name);
-    return QFile::encodeName(*title) == name;
+    const QByteArray bytes = QByteArray::fromRawData(name, length);
+    *title = QFile::decodeName(bytes);
+    return QFile::encodeName(*title) == bytes;
 }

@@ -34,3 +34,6 @@ QString noPageFileReason(const QString &title);
 // survive the round trip through the locale's encoding: such a file is not a page, since it
 // would be shown garbled and saving under that title would create another file.
 bool pageTitleOfName(const QByteArray &name, QString *title);
+// The same for many names: whether the locale's encoding is UTF-8 (localeIsUtf8) is asked once.
+bool pageTitleOfName(const char *name, int length, bool utf8Locale, QString *title);
+bool localeIsUtf8();
