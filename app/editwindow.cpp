@@ -1,114 +1,97 @@
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
+#include "app/pagetabs.h"
+#include "app/pagetree.h"
+#include "app/session.h"
 #include "app/windowextras.h"
-#include "editor/wtextzone.h"
+#include "core/titles.h"
+#include "core/wiki.h"
+#include "core/wikitohtml.h"
+#include "export/exportflow.h"
+#include "export/indexflow.h"
 #include "resources/resources.h"
-#include "wiki/searchpanel.h"
+#include "search/searchpanel.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QSettings>
 
-// The start-up notes in the settings which step of reopening the last session it is in, so
-// that a start that stopped in the middle (a crash) does not repeat that step the next time.
-enum class RestoreStep
-{
-    None,
-    Wiki,
-    Pages
-};
-
-static RestoreStep interruptedRestore(QSettings &settings)
-{
-    const QString step = settings.value(QStringLiteral("restoringStep")).toString();
-    if (step == QLatin1String("wiki"))
-        return RestoreStep::Wiki;
-    if (step == QLatin1String("pages"))
-        return RestoreStep::Pages;
-    return RestoreStep::None;
-}
-
-static void markRestore(QSettings &settings, RestoreStep step)
-{
-    if (step == RestoreStep::None) {
-        settings.remove(QStringLiteral("restoringStep"));
-        return;
-    }
-    settings.setValue(QStringLiteral("restoringStep"),
-                      step == RestoreStep::Wiki ? QStringLiteral("wiki") : QStringLiteral("pages"));
-    settings.sync();
-}
-
-EditWindow::EditWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::EditWindow)
+EditWindow::EditWindow(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::EditWindow), wiki(new Wiki(this))
 {
     initPluvoResources();
     ui->setupUi(this);
+    tabs = new PageTabs(ui->tabWidget, wiki, this);
+    connect(tabs, SIGNAL(linkClicked(QUrl)), this, SLOT(openPage(QUrl)));
+    connect(tabs, SIGNAL(pageSaved(QString)), this, SLOT(pageSaved(QString)));
     searchPanel = new SearchPanel(this, ui->menuAffichage, ui->tabWidget, ui->statusbar);
     connect(searchPanel, &SearchPanel::pageRequested, this,
             qOverload<QString>(&EditWindow::openPage));
+    restoreSession();
+    addWindowShortcuts(this, ui->listView, ui->tabWidget);
+    restoreWindowGeometry(this);
+}
 
+// Reopens the last run's wiki and pages, and the panels as they were.
+void EditWindow::restoreSession()
+{
     QSettings settings;
-    const QString lastWiki = settings.value(QStringLiteral("lastWikiLocation")).toString();
-    const RestoreStep interrupted = interruptedRestore(settings);
+    const QString lastWiki = settings.value(Session::lastWikiLocation).toString();
+    const Session::RestoreStep interrupted = Session::interruptedRestore(settings);
     if (!lastWiki.isEmpty() && !QFileInfo(lastWiki).isDir()) {
         ui->statusbar->showMessage(QStringLiteral("Le dossier du dernier wiki (« ") + lastWiki +
                                    QStringLiteral(" ») n'existe plus : aucun wiki n'est ouvert."));
-    } else if (!lastWiki.isEmpty() && interrupted == RestoreStep::Wiki) {
+    } else if (!lastWiki.isEmpty() && interrupted == Session::RestoreStep::Wiki) {
         ui->statusbar->showMessage(QStringLiteral("Pluvo s'est arrêté en rouvrant le dernier wiki "
                                                   ": il n'a pas été rouvert."));
     } else if (!lastWiki.isEmpty()) {
-        markRestore(settings, RestoreStep::Wiki);
+        Session::markRestore(settings, Session::RestoreStep::Wiki);
         openWiki(lastWiki);
-        if (interrupted == RestoreStep::Pages) {
+        if (interrupted == Session::RestoreStep::Pages) {
             ui->statusbar->showMessage(QStringLiteral("Pluvo s'est arrêté en rouvrant les pages "
                                                       "de la dernière session : elles n'ont pas "
                                                       "été rouvertes."));
         } else {
-            markRestore(settings, RestoreStep::Pages);
-            const QStringList lastPages =
-                settings.value(QStringLiteral("lastOpenedPages")).toStringList();
+            Session::markRestore(settings, Session::RestoreStep::Pages);
+            const QStringList lastPages = settings.value(Session::lastOpenedPages).toStringList();
+            const QStringList &pageFiles = wiki->model().pageFiles;
             for (const QString &title : lastPages) {
                 if (pageFiles.contains(title, Qt::CaseSensitive))
                     openPage(title);
             }
         }
     }
-    markRestore(settings, RestoreStep::None);
-    if (!settings.value(QStringLiteral("showTips"), true).toBool()) {
+    Session::markRestore(settings, Session::RestoreStep::None);
+    if (!settings.value(Session::showTips, true).toBool()) {
         ui->tipsLabel->hide();
         ui->actionAstuces->setChecked(false);
     }
-    if (!settings.value(QStringLiteral("showPagesList"), true).toBool()) {
+    if (!settings.value(Session::showPagesList, true).toBool()) {
         ui->listView->hide();
         ui->actionListe_des_pages->setChecked(false);
     }
-    searchPanel->setShown(settings.value(QStringLiteral("showSearch"), false).toBool());
+    searchPanel->setShown(settings.value(Session::showSearch, false).toBool());
     settings.sync();
-    addWindowShortcuts(this);
-    restoreWindowGeometry(this);
 }
 
 EditWindow::~EditWindow()
 {
     QSettings settings;
-    settings.setValue(QStringLiteral("lastOpenedPages"), openPages);
-    settings.setValue(QStringLiteral("showTips"), ui->actionAstuces->isChecked());
-    settings.setValue(QStringLiteral("showPagesList"), ui->actionListe_des_pages->isChecked());
+    settings.setValue(Session::lastOpenedPages, tabs->titles());
+    settings.setValue(Session::showTips, ui->actionAstuces->isChecked());
+    settings.setValue(Session::showPagesList, ui->actionListe_des_pages->isChecked());
     saveWindowGeometry(this);
-    settings.setValue(QStringLiteral("showSearch"), searchPanel->isShown());
+    settings.setValue(Session::showSearch, searchPanel->isShown());
     settings.sync();
 
-    // The editors still open may ask whether to save, in a modal box that runs an event loop.
-    // They go now, while the window is still whole, rather than from QWidget's destructor where
-    // that loop would deliver events to half-destroyed widgets. Their last saves no longer
-    // concern the window.
-    while (ui->tabWidget->count() > 0) {
-        QWidget *page = ui->tabWidget->widget(0);
-        disconnect(page, nullptr, this, nullptr);
-        delete page;
-    }
+    // The pages still open may ask whether to save, in a modal box that runs an event loop:
+    // they go now, while the window is still whole. Their last saves no longer concern it.
+    tabs->closeAllAtExit();
 
     delete ui;
 }
@@ -120,40 +103,23 @@ void EditWindow::addTab(QWidget *widget, QString title)
 
 void EditWindow::closeTab(int id)
 {
-    if (id < 0 || id >= ui->tabWidget->count())
-        return;
-    const int current = ui->tabWidget->currentIndex();
-    ui->tabWidget->setCurrentIndex(id);
-    auto *editor = qobject_cast<WTextZone *>(ui->tabWidget->currentWidget());
-    if (editor && !editor->confirmClose())
-        return; // its text could not be saved: the tab stays open, shown
-    openPages.removeOne(ui->tabWidget->tabText(id));
-    delete ui->tabWidget->currentWidget();
-    const int next = id < current ? current - 1 : current;
-    if (next >= 0 && next < ui->tabWidget->count())
-        ui->tabWidget->setCurrentIndex(next);
+    tabs->close(id);
 }
 
 // The window closes only when no page's text would be lost: a page whose save failed keeps the
 // window open.
 void EditWindow::closeEvent(QCloseEvent *event)
 {
-    for (int i = 0; i < ui->tabWidget->count(); ++i) {
-        auto *editor = qobject_cast<WTextZone *>(ui->tabWidget->widget(i));
-        if (!editor || !editor->hasUnsavedText())
-            continue;
-        ui->tabWidget->setCurrentIndex(i);
-        if (!editor->confirmClose()) {
-            event->ignore();
-            show();
-            raise();
-            QMessageBox::warning(this, QStringLiteral("Fermeture annulée"),
-                                 QStringLiteral("Pluvo reste ouvert : la page « ") +
-                                     ui->tabWidget->tabText(i) +
-                                     QStringLiteral(" » n'a pas pu être enregistrée et son "
-                                                    "texte serait perdu."));
-            return;
-        }
+    QString title;
+    if (!tabs->confirmCloseAll(&title)) {
+        event->ignore();
+        show();
+        raise();
+        QMessageBox::warning(this, QStringLiteral("Fermeture annulée"),
+                             QStringLiteral("Pluvo reste ouvert : la page « ") + title +
+                                 QStringLiteral(" » n'a pas pu être enregistrée et son "
+                                                "texte serait perdu."));
+        return;
     }
     QMainWindow::closeEvent(event);
 }
@@ -172,4 +138,99 @@ void EditWindow::about()
 void EditWindow::aboutQt()
 {
     QMessageBox::aboutQt(this, QString());
+}
+
+void EditWindow::openWiki()
+{
+    openWiki(QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Choisir un dossier contenant un wiki"), QString(),
+        QFileDialog::ShowDirsOnly));
+}
+
+void EditWindow::openWiki(QString path)
+{
+    if (path.isEmpty())
+        return;
+
+    // The pages of the previous wiki are closed (and saved if the user wishes so) while that
+    // wiki is still the open one. A page that could not be saved keeps that wiki open.
+    if (!tabs->closeAll())
+        return;
+
+    QSettings().setValue(Session::lastWikiLocation, path);
+    wiki->open(path);
+
+    dispTree();
+    setWindowTitle(QStringLiteral("Pluvo - ") + QDir(wiki->dir()).dirName());
+    ui->actionNouveau->setEnabled(true);
+    ui->listView->setEnabled(true);
+    ui->actionExporter_en_HTML->setEnabled(true);
+    ui->actionGenIndex->setEnabled(true);
+    searchPanel->setWiki(wiki->dir());
+}
+
+void EditWindow::dispTree()
+{
+    fillPageTree(ui->listView, wiki->model().categories, wiki->model().uncategorizedPages);
+}
+
+void EditWindow::pageSaved(QString title)
+{
+    const WikiChange change = wiki->pageWritten(title);
+    // Only what the save changed, so that the tree keeps its unfolded categories and selection.
+    updatePageTree(ui->listView, wiki->model().categories, wiki->model().uncategorizedPages,
+                   change);
+    searchPanel->pageSaved(title);
+}
+
+void EditWindow::openPage(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const QString text = item->text(0);
+    openPage(item->childCount() > 0 ? categoryFileName(text) : text);
+}
+
+void EditWindow::openPage(QString title)
+{
+    tabs->open(title);
+}
+
+void EditWindow::openPage(QUrl url)
+{
+    openPage(linkTitle(url));
+}
+
+void EditWindow::createPage()
+{
+    bool ok = false;
+    const QString title = QInputDialog::getText(this, QStringLiteral("Nouvelle page"),
+                                                QStringLiteral("Titre de la nouvelle page :"),
+                                                QLineEdit::Normal, QString(), &ok);
+    if (ok && !title.isEmpty())
+        openPage(title);
+}
+
+void EditWindow::exportWiki()
+{
+    exportWikiInteractively(this, *wiki);
+}
+
+void EditWindow::exportWiki(QString destination)
+{
+    exportWikiTo(this, *wiki, destination);
+}
+
+void EditWindow::generateIndex()
+{
+    const QString title = QStringLiteral("index");
+    const IndexWrite written = writeIndexPage(this, *wiki);
+    if (written == IndexWrite::Declined)
+        return;
+    openPage(title);
+    closeTab(ui->tabWidget->currentIndex());
+    openPage(title);
+    // A page that could not be written is not a page of the folder.
+    if (written == IndexWrite::Written)
+        pageSaved(title);
 }

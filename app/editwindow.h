@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QMap>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
 QT_BEGIN_NAMESPACE
@@ -15,8 +13,13 @@ class EditWindow;
 }
 QT_END_NAMESPACE
 
+class PageTabs;
 class SearchPanel;
+class Wiki;
 
+// The main window: the page tree, the tips, the tabs of the open pages and the search panel
+// around one open wiki. Its slots are what the menus, the tree and the pages reach; the work
+// is done by the wiki (Wiki), the tabs (PageTabs) and the flows of export/.
 class EditWindow : public QMainWindow
 {
     Q_OBJECT
@@ -46,15 +49,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void restoreSession();
+
     Ui::EditWindow *ui;
-    QStringList pageFiles;
-    QStringList openPages;
-    QMap<QString, QStringList> categories;
-    QMap<QString, QStringList> pageCategories;
-    QStringList uncategorizedPages;
-    QString wikiDir;
-    // Lets the refresh after a save skip the pages it does not touch (see WikiModel).
-    bool everyPageHasEntry = false;
+    Wiki *wiki;
+    PageTabs *tabs;
     SearchPanel *searchPanel;
 
     friend class EditWindowInspector;

@@ -1,5 +1,9 @@
 #include "app/examplewiki.h"
-#include "editor/pagefile.h"
+
+#include "app/session.h"
+#include "core/fileerror.h"
+#include "core/pagestore.h"
+#include "core/titles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,13 +15,6 @@
 #include <cerrno>
 
 namespace {
-
-bool fail(QString *error, const QString &reason)
-{
-    if (error)
-        *error = reason;
-    return false;
-}
 
 QString quoted(const QString &path)
 {
@@ -38,38 +35,32 @@ QString copyExampleWiki(const QString &exampleDir, QString *error)
     if (QFileInfo(target).isDir())
         return target;
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-        fail(error, quoted(target) + QStringLiteral(" existe et n'est pas un dossier"));
+        failWith(error, quoted(target) + QStringLiteral(" existe et n'est pas un dossier"));
         return QString();
     }
     const QDir source(exampleDir);
     if (!source.exists()) {
-        fail(error, quoted(exampleDir) + QStringLiteral(" n'est pas un dossier"));
+        failWith(error, quoted(exampleDir) + QStringLiteral(" n'est pas un dossier"));
         return QString();
     }
     const QString parent = QFileInfo(target).absolutePath();
     errno = 0;
     if (!QDir().mkpath(parent)) {
-        fail(error, QStringLiteral("impossible de créer ") + quoted(parent) +
-                        QStringLiteral(" : ") +
-                        fileErrorText(errno, QStringLiteral("erreur inconnue")));
+        failWith(error, QStringLiteral("impossible de créer ") + quoted(parent) +
+                            QStringLiteral(" : ") +
+                            fileErrorText(errno, QStringLiteral("erreur inconnue")));
         return QString();
     }
     QTemporaryDir staging(target + QStringLiteral(".part-XXXXXX"));
     if (!staging.isValid()) {
-        fail(error, QStringLiteral("impossible de créer un dossier dans ") + quoted(parent) +
-                        QStringLiteral(" : ") + staging.errorString());
+        failWith(error, QStringLiteral("impossible de créer un dossier dans ") + quoted(parent) +
+                            QStringLiteral(" : ") + staging.errorString());
         return QString();
     }
-    const QFileInfoList files =
-        source.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo &file : files) {
-        QFile in(file.filePath());
-        const QString copy = staging.path() + QLatin1Char('/') + file.fileName();
-        if (!in.copy(copy)) {
-            fail(error, QStringLiteral("copie de ") + quoted(file.filePath()) +
-                            QStringLiteral(" impossible : ") + in.errorString());
-            return QString();
-        }
+    QString reason;
+    if (!PageStore(exampleDir).copyFilesTo(staging.path(), &reason)) {
+        failWith(error, reason);
+        return QString();
     }
     // The copy keeps the permissions of the files, not those of the folder it came from.
     QFile::setPermissions(staging.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -77,8 +68,8 @@ QString copyExampleWiki(const QString &exampleDir, QString *error)
                                               QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                               QFileDevice::ExeOther);
     if (!QDir().rename(staging.path(), target)) {
-        fail(error, QStringLiteral("impossible de renommer ") + quoted(staging.path()) +
-                        QStringLiteral(" en ") + quoted(target));
+        failWith(error, QStringLiteral("impossible de renommer ") + quoted(staging.path()) +
+                            QStringLiteral(" en ") + quoted(target));
         return QString();
     }
     staging.setAutoRemove(false);
@@ -88,18 +79,18 @@ QString copyExampleWiki(const QString &exampleDir, QString *error)
 bool prepareFirstRun(const QString &exampleDir, QString *error)
 {
     QSettings settings;
-    if (!settings.value(QStringLiteral("lastWikiLocation")).toString().isEmpty())
+    if (!settings.value(Session::lastWikiLocation).toString().isEmpty())
         return true;
     const QString copy = copyExampleWiki(exampleDir, error);
     if (copy.isEmpty())
         return false;
-    settings.setValue(QStringLiteral("lastWikiLocation"), copy);
+    settings.setValue(Session::lastWikiLocation, copy);
     const QString home = QStringLiteral("Accueil");
     if (QFileInfo(copy + QLatin1Char('/') + home).isFile())
-        settings.setValue(QStringLiteral("lastOpenedPages"), QStringList{home});
+        settings.setValue(Session::lastOpenedPages, QStringList{home});
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        return fail(error, QStringLiteral("impossible d'écrire les réglages dans ") +
-                               quoted(settings.fileName()));
+        return failWith(error, QStringLiteral("impossible d'écrire les réglages dans ") +
+                                   quoted(settings.fileName()));
     return true;
 }

@@ -1,6 +1,6 @@
 #include "app/editwindow.h"
-#include "app/filesizesignal.h"
-#include "app/qttranslation.h"
+#include "common/filesizesignal.h"
+#include "common/qttranslation.h"
 #include "resources/resources.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "app/windowextras.h"
 #include "app/editwindow.h"
+#include "app/session.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -43,7 +44,7 @@ QSize comfortableWindowSize(const QRect &available)
 
 void restoreWindowGeometry(QWidget *window)
 {
-    const QByteArray saved = QSettings().value(QStringLiteral("windowGeometry")).toByteArray();
+    const QByteArray saved = QSettings().value(Session::windowGeometry).toByteArray();
     if (!saved.isEmpty() && window->restoreGeometry(saved))
         return;
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -53,14 +54,11 @@ void restoreWindowGeometry(QWidget *window)
 
 void saveWindowGeometry(const QWidget *window)
 {
-    QSettings().setValue(QStringLiteral("windowGeometry"), window->saveGeometry());
+    QSettings().setValue(Session::windowGeometry, window->saveGeometry());
 }
 
-void addWindowShortcuts(EditWindow *window)
+void addWindowShortcuts(EditWindow *window, QTreeWidget *tree, QTabWidget *tabs)
 {
-    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("listView"));
-    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-
     QAction *open =
         addAction(tree, "actionOuvrir_la_page", QStringLiteral("Ouvrir la page"),
                   {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}, Qt::WidgetShortcut);

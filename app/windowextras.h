@@ -4,6 +4,8 @@
 
 QT_BEGIN_NAMESPACE
 class QRect;
+class QTabWidget;
+class QTreeWidget;
 class QWidget;
 QT_END_NAMESPACE
 
@@ -26,4 +28,4 @@ void saveWindowGeometry(const QWidget *window);
 // Shortcuts without a menu entry: Enter (or Return) on an item of the page tree opens it as a
 // double click does; Ctrl+W closes the current tab through closeTab(), which asks about
 // unsaved text; Ctrl+Q closes the window.
-void addWindowShortcuts(EditWindow *window);
+void addWindowShortcuts(EditWindow *window, QTreeWidget *tree, QTabWidget *tabs);

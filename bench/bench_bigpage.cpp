@@ -7,16 +7,34 @@
 //            over the opening and the two seconds after it (the view lays out in steps)
 //   edit     time to switch to edit mode and paint it ("-" for a page opened read-only)
 //   peak     peak resident memory of the child process
+// Then typing in the search panel (--search-child): a wiki of 40 pages of 1 MB that all hold
+// the words typed, with its index built, or while its first index is built. A key every
+// 250 ms, so that the results follow every key (after 200 ms without typing). Figures:
+//   view     longest time from the titles of the results shown to all their excerpts shown
+//   blocked  longest time the event loop did not run, from the first key to 2.5 s after the
+//            last
 // Sizes are in MB = 10^6 bytes.
+//
+//   bench_bigpage [--search]   (--search: the search panel's cases only)
 
 #include "editor/wtextzone.h"
 #include "export/indexpage.h"
+#include "search/searchindex.h"
+#include "search/searchpanel.h"
 #include "wikigen.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
 #include <QProcess>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -79,11 +97,80 @@ int child(const QString &dir, const QString &title)
     return 0;
 }
 
-QByteArray realisticPage(qint64 bytes)
+const QString typedQuery = QStringLiteral("jardin pluie");
+const int searchPages = 40;
+
+int searchChild(const QString &dir, int waitMs)
+{
+    QMainWindow window;
+    auto *tabs = new QTabWidget(&window);
+    window.setCentralWidget(tabs);
+    QMenu menu;
+    SearchPanel panel(&window, &menu, tabs, window.statusBar());
+    window.resize(1000, 700);
+    window.show();
+    panel.setShown(true);
+    panel.setWiki(dir);
+    auto *field = window.findChild<QLineEdit *>(QStringLiteral("searchField"));
+    auto *results = window.findChild<QListWidget *>(QStringLiteral("searchResults"));
+    QCoreApplication::processEvents();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 blocked = 0;
+    bool typingStarted = false;
+    // When titles were shown whose excerpts have not all come, and the longest such wait.
+    qint64 titlesShown = -1;
+    qint64 excerpts = 0;
+    auto allExcerptsShown = [&] {
+        for (int i = 0; i < results->count(); ++i) {
+            if (results->item(i)->data(Qt::UserRole).toString().isEmpty())
+                return false;
+        }
+        return true;
+    };
+    QObject::connect(results->model(), &QAbstractItemModel::rowsInserted, [&] {
+        if (titlesShown < 0)
+            titlesShown = clock.elapsed();
+    });
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (typingStarted)
+            blocked = std::max(blocked, now - lastTick);
+        lastTick = now;
+        if (titlesShown >= 0 && allExcerptsShown()) {
+            excerpts = std::max(excerpts, now - titlesShown);
+            titlesShown = -1;
+        }
+    });
+    ticker.start(5);
+
+    int typed = 0;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        typingStarted = true;
+        const QString key = typedQuery.mid(typed++, 1);
+        QKeyEvent press(QEvent::KeyPress, key.at(0).toUpper().unicode(), Qt::NoModifier, key);
+        QKeyEvent release(QEvent::KeyRelease, key.at(0).toUpper().unicode(), Qt::NoModifier, key);
+        QCoreApplication::sendEvent(field, &press);
+        QCoreApplication::sendEvent(field, &release);
+        if (typed < typedQuery.size())
+            return;
+        typing.stop();
+        QTimer::singleShot(2500, [] { QCoreApplication::quit(); });
+    });
+    QTimer::singleShot(waitMs, [&] { typing.start(250); });
+    QCoreApplication::exec();
+    std::printf("%lld %lld %d %ld\n", excerpts, blocked, results->count(), peakMemoryMB());
+    return 0;
+}
+
+QByteArray realisticPage(qint64 bytes, quint32 seed = 1)
 {
     QByteArray page;
     page.reserve(int(bytes + 4096));
-    quint32 seed = 1;
     while (page.size() < bytes)
         page += generatedPageText(seed++, 100000, 500).toUtf8() + '\n';
     page.truncate(int(bytes));
@@ -124,11 +211,18 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
+    if (argc == 4 && qstrcmp(argv[1], "--search-child") == 0) {
+        QApplication app(argc, argv);
+        return searchChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
+    }
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
+    // The search index of the wikis goes to a cache of the benchmark's own.
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + QStringLiteral("/cache")));
     const qint64 mb = 1000 * 1000;
     const QList<int> sizes = {1, 10, 50, 200};
-    std::printf("%-28s %10s %8s %12s %8s %8s\n", "page", "size (MB)", "view ms", "blocked ms",
+    const bool searchOnly = app.arguments().contains(QStringLiteral("--search"));
+    std::printf("%-54s %10s %8s %12s %8s %8s\n", "page", "size (MB)", "view ms", "blocked ms",
                 "edit ms", "peak MB");
     int index = 0;
     auto run = [&](const QString &name, const QByteArray &content, qint64 sparseSize) {
@@ -146,22 +240,61 @@ int main(int argc, char **argv)
         const double size = double(sparseSize > 0 ? sparseSize : content.size()) / mb;
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
             figures.size() != 4) {
-            std::printf("%-28s %10.1f  failed (exit %d)\n", qPrintable(name), size,
+            std::printf("%-54s %10.1f  failed (exit %d)\n", qPrintable(name), size,
                         process.exitCode());
             return;
         }
-        std::printf("%-28s %10.1f %8s %12s %8s %8s\n", qPrintable(name), size,
+        std::printf("%-54s %10.1f %8s %12s %8s %8s\n", qPrintable(name), size,
                     figures.at(0).constData(), figures.at(1).constData(),
                     figures.at(2) == "-1" ? "-" : figures.at(2).constData(),
                     figures.at(3).constData());
         std::fflush(stdout);
         QFile::remove(dir.path() + QLatin1Char('/') + title);
     };
-    for (int size : sizes)
-        run(QStringLiteral("realistic page"), realisticPage(size * mb), 0);
-    run(QStringLiteral("index of 100,000 pages"), bigIndex(100000), 0);
-    run(QStringLiteral("10,000 links on one line"), linksOnOneLine(10000), 0);
-    run(QStringLiteral("sparse file (zeros)"), QByteArray(), 200 * mb);
-    run(QStringLiteral("one line of 1 MB"), QByteArray(int(mb), 'a'), 0);
+    if (!searchOnly) {
+        for (int size : sizes)
+            run(QStringLiteral("realistic page"), realisticPage(size * mb), 0);
+        run(QStringLiteral("index of 100,000 pages"), bigIndex(100000), 0);
+        run(QStringLiteral("10,000 links on one line"), linksOnOneLine(10000), 0);
+        run(QStringLiteral("sparse file (zeros)"), QByteArray(), 200 * mb);
+        run(QStringLiteral("one line of 1 MB"), QByteArray(int(mb), 'a'), 0);
+    }
+
+    const QString wiki = dir.path() + QStringLiteral("/search-wiki");
+    QDir().mkpath(wiki);
+    for (int i = 0; i < searchPages; ++i) {
+        if (!writeCase(wiki + QStringLiteral("/Page %1").arg(i), realisticPage(mb, 1000 * i + 1))) {
+            std::fprintf(stderr, "cannot write the pages of the search\n");
+            return 1;
+        }
+    }
+    auto typeIn = [&](const QString &name, int waitMs) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--search-child"), wiki, QString::number(waitMs)});
+        process.waitForFinished(-1);
+        const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+            figures.size() != 4) {
+            std::printf("%-54s  failed (exit %d)\n", qPrintable(name), process.exitCode());
+            return;
+        }
+        std::printf("%-54s %10.1f %8s %12s %8s %8s\n",
+                    qPrintable(name.arg(QString::fromLatin1(figures.at(2)))), double(searchPages),
+                    figures.at(0).constData(), figures.at(1).constData(), "-",
+                    figures.at(3).constData());
+        std::fflush(stdout);
+    };
+    {
+        SearchIndex index(wiki);
+        if (!index.openForWriting() || !index.update().complete) {
+            std::fprintf(stderr, "cannot index the pages of the search\n");
+            return 1;
+        }
+    }
+    typeIn(QStringLiteral("typing in the search field with %1 hits of 1 MB pages"), 1500);
+    QDir(SearchIndex::folderFor(wiki)).removeRecursively();
+    typeIn(QStringLiteral("typing while they are first indexed (%1 hits)"), 300);
     return 0;
 }

@@ -6,8 +6,9 @@
 //
 //   bench_export [--pages N] [--page-bytes N] [--categories N] [--dir DIR] [--runs N]
 //                [--rss-only]
+#include "core/pagestore.h"
+#include "core/wikimodel.h"
 #include "export/htmlexport.h"
-#include "wiki/wikimodel.h"
 #include "wikigen.h"
 
 #include <QCoreApplication>
@@ -148,9 +149,9 @@ int main(int argc, char *argv[])
                 QDir().mkpath(exportDest);
             },
             [&] {
-                const WikiModel model = loadWikiModel(dir);
-                failed = exportWikiPages(dir, model.pageFiles, model.pageCategories, exportDest,
-                                         ExportOptions())
+                const WikiModel model = loadWikiModel(PageStore(dir));
+                failed = exportWikiPages(PageStore(dir), model.pageFiles, model.pageCategories,
+                                         exportDest, ExportOptions())
                              .size();
             });
         std::printf("cp -r: %.0f ms\n", copyMs);

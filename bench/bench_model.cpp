@@ -4,10 +4,11 @@
 //
 //   bench_model [--pages N] [--categories N] [--dir DIR] [--rounds N]
 //   bench_model --peak-open DIR   (internal: opens DIR once and prints the peak resident size)
+#include "app/pagetree.h"
+#include "core/pagestore.h"
+#include "core/titles.h"
+#include "core/wikimodel.h"
 #include "export/indexpage.h"
-#include "wiki/links.h"
-#include "wiki/pagetree.h"
-#include "wiki/wikimodel.h"
 #include "wikigen.h"
 
 #include <QApplication>
@@ -76,7 +77,7 @@ static double lastLayoutMs = 0;
 
 static void pageSaved(WikiModel &model, QTreeWidget *tree, const QString &dir, const QString &title)
 {
-    const WikiChange change = refreshAfterSave(model, dir, title);
+    const WikiChange change = refreshAfterSave(model, PageStore(dir), title);
     updatePageTree(tree, model.categories, model.uncategorizedPages, change);
     // The view lays out again before the next frame.
     lastLayoutMs = elapsedMs([] { QCoreApplication::processEvents(); });
@@ -85,7 +86,7 @@ static void pageSaved(WikiModel &model, QTreeWidget *tree, const QString &dir, c
 // The opening as the main window does it: the model, then the tree.
 static void openInto(WikiModel &model, QTreeWidget *tree, const QString &dir)
 {
-    model = loadWikiModel(dir);
+    model = loadWikiModel(PageStore(dir));
     fillPageTree(tree, model.categories, model.uncategorizedPages);
 }
 
@@ -150,13 +151,13 @@ int main(int argc, char *argv[])
     {
         // Warms the page cache and the code.
         runFloor();
-        model = loadWikiModel(dir);
+        model = loadWikiModel(PageStore(dir));
     }
     std::vector<double> modelMs, modelFloorMs, treeMs, treeFloorMs, modelRatios, treeRatios,
         layoutMs;
     for (int r = 0; r < rounds; ++r) {
         model = WikiModel();
-        modelMs.push_back(elapsedMs([&] { model = loadWikiModel(dir); }));
+        modelMs.push_back(elapsedMs([&] { model = loadWikiModel(PageStore(dir)); }));
         modelFloorMs.push_back(runFloor());
         modelRatios.push_back(modelMs.back() / modelFloorMs.back());
 

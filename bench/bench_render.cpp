@@ -2,7 +2,7 @@
 // unclosed links (which must render in linear time), and cmark on Markdown of the same size.
 // Sizes and rates are in MB = 10^6 bytes of UTF-8 input.
 
-#include "editor/wikitohtml.h"
+#include "core/wikitohtml.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

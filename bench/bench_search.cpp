@@ -8,7 +8,7 @@
 // The index goes to a cache folder of the benchmark's own (XDG_CACHE_HOME), never the user's.
 //
 //   bench_search [--pages N] [--large-pages N] [--page-bytes N] [--pairs N] [--dir DIR]
-#include "wiki/searchindex.h"
+#include "search/searchindex.h"
 #include "wikigen.h"
 
 #include <QCoreApplication>
@@ -136,8 +136,7 @@ int main(int argc, char *argv[])
     }
     const QString cache = base + QStringLiteral("/search-cache");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
-    const QString searchTool =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../wiki/pluvo-search");
+    const QString searchTool = QStringLiteral(PLUVO_SEARCH_BIN);
 
     // --- First indexing against cat -----------------------------------------------------------
     const QString wiki = base + QStringLiteral("/search-wiki-%1-%2").arg(pages).arg(pageBytes);

@@ -2,7 +2,7 @@
 #
 #   pluvo_add_man_page(<program target> "<one-line summary>")
 #       generates the page of a command-line program at build time with help2man, from the
-#       program's --help and --version (the conventions of app/commandline.h);
+#       program's --help and --version (the conventions of common/commandline.h);
 #   pluvo_add_written_man_page(<source file>)
 #       installs a page written by hand.
 #

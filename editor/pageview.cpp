@@ -1,8 +1,8 @@
 #include "editor/pageview.h"
 
-#include "editor/pagefile.h"
-#include "editor/pagelimits.h"
-#include "editor/wikitohtml.h"
+#include "core/pagelimits.h"
+#include "core/pagestore.h"
+#include "core/wikitohtml.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -93,7 +93,7 @@ QVariant PageView::loadResource(int type, const QUrl &name)
         found = true;
     } else if (scheme.isEmpty() || name.isLocalFile()) {
         const QString path = scheme.isEmpty() ? name.path() : name.toLocalFile();
-        found = !path.isEmpty() && readRegularFile(path, maxResourceSize, true, &data);
+        found = !path.isEmpty() && PageStore::readRegularFile(path, maxResourceSize, true, &data);
     }
     if (image)
         return found ? decodeImage(data) : missingImage();

@@ -1,17 +1,16 @@
 #include "editor/wtextzone.h"
 #include "ui_wtextzone.h"
 
-#include "editor/pagefile.h"
-#include "editor/pagelimits.h"
+#include "core/pagelimits.h"
+#include "editor/pagedocument.h"
 #include "editor/pageview.h"
 #include "resources/resources.h"
 
 #include <QAbstractButton>
-#include <QEvent>
+#include <QCloseEvent>
 #include <QMessageBox>
-#include <QTextCursor>
+#include <QPlainTextDocumentLayout>
 #include <QTextDocument>
-#include <QTimer>
 #include <QUrl>
 
 static QMessageBox::StandardButton askToSave(QWidget *parent, const QString &title)
@@ -34,73 +33,62 @@ static bool askToReplace(QWidget *parent, const QString &title, const QString &t
     return box.exec() == QMessageBox::Save;
 }
 
-WTextZone::WTextZone(QWidget *parent) : QWidget(parent), ui(new Ui::WTextZone)
+WTextZone::WTextZone(QWidget *parent)
+    : QWidget(parent), ui(new Ui::WTextZone), page(new PageDocument(this))
 {
     initPluvoResources();
     ui->setupUi(this);
+    QTextDocument *document = page->textDocument();
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    ui->plainTextEdit->setDocument(document);
     ui->formatedDisplay->setOpenLinks(false);
+    connect(page, &PageDocument::becameWhole, this, &WTextZone::becameWhole);
     viewMode();
 }
 
+// No question here: the tab or the window that closes the editor asks first (confirmClose).
 WTextZone::~WTextZone()
 {
-    if (hasUnsavedText() && askToSave(this, pageTitle) == QMessageBox::Save)
-        saveText();
     delete ui;
+}
+
+const QString &WTextZone::title() const
+{
+    return page->title();
+}
+
+bool WTextZone::isSaved() const
+{
+    return !page->isModified();
 }
 
 bool WTextZone::hasUnsavedText() const
 {
-    return !saved && !discarded && !(unreadable && editorText().isEmpty());
+    return page->hasUnsavedText();
 }
 
 bool WTextZone::confirmClose()
 {
     if (!hasUnsavedText())
         return true;
-    if (askToSave(this, pageTitle) == QMessageBox::Save) {
+    if (askToSave(this, page->title()) == QMessageBox::Save) {
         saveText();
-        return saved;
+        return isSaved();
     }
-    discarded = true;
+    page->setDiscarded(true);
     return true;
-}
-
-// The text as the editor holds it; the document's plain text would turn no-break spaces into
-// spaces.
-QString WTextZone::editorText() const
-{
-    QString text = ui->plainTextEdit->document()->toRawText();
-    text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
-    return text;
-}
-
-// The editor's text is what the page file held when it was last read or written.
-bool WTextZone::textIsOnDisk(const QString &text) const
-{
-    return saved || text == diskText;
 }
 
 void WTextZone::reloadIfChangedOnDisk()
 {
-    if (pageFile.fileName().isEmpty() || unreadable || !namesPageFile(pageTitle) ||
-        !pageFileChanged(pageFile.fileName(), &diskStamp) || !textIsOnDisk(editorText()))
-        return;
-    QString text;
-    PageEncoding encoding;
-    PageFileStamp stamp;
-    if (readPageFile(pageDir, pageTitle, &text, &encoding, &stamp, nullptr) == PageRead::Read) {
-        setTitle(pageTitle);
-        return;
-    }
-    // The file went away: the editor now holds the only copy of the text.
-    saved = false;
+    if (page->reloadIfChangedOnDisk())
+        showLoadedPage();
 }
 
 bool WTextZone::confirmOverwrite()
 {
     return askToReplace(this, QStringLiteral("Page modifiée ailleurs"),
-                        QStringLiteral("Le fichier de la page « ") + pageTitle +
+                        QStringLiteral("Le fichier de la page « ") + page->title() +
                             QStringLiteral(" » a été modifié hors de cet onglet depuis qu'il l'a "
                                            "lu ou enregistré.\nLe remplacer par le texte de "
                                            "l'onglet, ou garder le fichier et laisser ce texte "
@@ -113,6 +101,16 @@ void WTextZone::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
 }
 
+// An editor shown as a window of its own asks before it goes, as a tab does.
+void WTextZone::closeEvent(QCloseEvent *event)
+{
+    if (!confirmClose()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 // The window's activation reaches its visible widgets only: the page of the current tab.
 bool WTextZone::event(QEvent *event)
 {
@@ -123,77 +121,53 @@ bool WTextZone::event(QEvent *event)
 
 void WTextZone::saveText()
 {
-    // Before a page is bound to the editor there is nothing to write.
-    if (pageFile.fileName().isEmpty() || !wholePageInEditor)
-        return;
-
-    const QString text = editorText();
-    const bool onDisk = textIsOnDisk(text);
-    if (!unreadable && namesPageFile(pageTitle) &&
-        pageFileChanged(pageFile.fileName(), &diskStamp)) {
-        // Another program changed the file: an editor without edits follows it, and one with
-        // edits replaces it only if the user wishes so. A file that went away is made again.
-        QString newText;
-        PageEncoding encoding;
-        PageFileStamp stamp;
-        const PageRead now = readPageFile(pageDir, pageTitle, &newText, &encoding, &stamp, nullptr);
-        if (onDisk && now == PageRead::Read) {
-            setTitle(pageTitle);
-            emit pageSaved(pageTitle);
-            return;
-        }
-        if ((now == PageRead::Read || now == PageRead::Unreadable) && !confirmOverwrite())
-            return;
-    } else if (!unreadable && diskStamp.exists && onDisk) {
-        // Nothing to write: the file keeps its exact bytes.
-        saved = true;
-        emit pageSaved(pageTitle);
-        return;
-    }
-    if (unreadable) {
-        if (text.isEmpty())
-            return;
-        if (!askToReplace(this, QStringLiteral("Remplacer la page ?"),
-                          QStringLiteral("Le fichier de la page « ") + pageTitle +
-                              QStringLiteral(" » existe mais n'a pas pu être lu (") + readError +
-                              QStringLiteral(") : l'onglet ne montre pas son contenu.\nLe "
-                                             "remplacer par le texte de l'onglet ?")))
-            return;
-    }
-
+    const QString title = page->title();
+    PageDocument::Questions questions;
+    questions.replaceChangedFile = [this] { return confirmOverwrite(); };
+    questions.replaceUnreadableFile = [this, &title] {
+        return askToReplace(this, QStringLiteral("Remplacer la page ?"),
+                            QStringLiteral("Le fichier de la page « ") + title +
+                                QStringLiteral(" » existe mais n'a pas pu être lu (") +
+                                page->readError() +
+                                QStringLiteral(") : l'onglet ne montre pas son contenu.\nLe "
+                                               "remplacer par le texte de l'onglet ?"));
+    };
     QString error;
-    const bool existed = diskStamp.exists;
-    PageEncoding encoding = diskEncoding;
-    PageFileStamp stamp;
-    if (!writePageFile(pageDir, pageTitle, text, &encoding, &stamp, &error)) {
+    PageEncoding before;
+    switch (page->save(questions, &error, &before)) {
+    case PageDocument::Save::NotSaveable:
+    case PageDocument::Save::Kept:
+        return;
+    case PageDocument::Save::Failed:
         QMessageBox::warning(this, QStringLiteral("Enregistrement impossible"),
-                             QStringLiteral("La page « ") + pageTitle +
+                             QStringLiteral("La page « ") + title +
                                  QStringLiteral(" » n'a pas pu être enregistrée : ") + error +
                                  QStringLiteral(".\nLe fichier garde son contenu précédent."));
         return;
+    case PageDocument::Save::Reloaded:
+        setTitle(title);
+        break;
+    case PageDocument::Save::Unchanged:
+        break;
+    case PageDocument::Save::Written:
+        page->setDiscarded(false);
+        if (page->encoding() != before) {
+            QMessageBox::information(
+                this, QStringLiteral("Encodage modifié"),
+                QStringLiteral("La page « ") + title + QStringLiteral(" » était enregistrée en ") +
+                    encodingName(before) +
+                    QStringLiteral(", qui ne peut pas représenter tout son texte : elle est "
+                                   "désormais enregistrée en ") +
+                    encodingName(page->encoding()) + QStringLiteral("."));
+        }
+        break;
     }
-    const PageEncoding before = diskEncoding;
-    diskText = text;
-    diskEncoding = encoding;
-    diskStamp = stamp;
-    unreadable = false;
-    saved = true;
-    discarded = false;
-    if (existed && encoding != before) {
-        QMessageBox::information(
-            this, QStringLiteral("Encodage modifié"),
-            QStringLiteral("La page « ") + pageTitle + QStringLiteral(" » était enregistrée en ") +
-                encodingName(before) +
-                QStringLiteral(", qui ne peut pas représenter tout son texte : elle est "
-                               "désormais enregistrée en ") +
-                encodingName(encoding) + QStringLiteral("."));
-    }
-    emit pageSaved(pageTitle);
+    emit pageSaved(title);
 }
 
 void WTextZone::editMode()
 {
-    if (!wholePageInEditor)
+    if (!page->isWhole())
         return;
     ui->editButton->hide();
     ui->formatedDisplay->hide();
@@ -211,13 +185,14 @@ void WTextZone::viewMode()
     ui->plainTextEdit->setEnabled(false);
     ui->editButton->show();
     ui->formatedDisplay->show();
-    showRendered(ui->plainTextEdit->toPlainText());
+    if (page->isWhole())
+        ui->formatedDisplay->showPage(ui->plainTextEdit->toPlainText());
 }
 
 void WTextZone::textChanged()
 {
-    saved = false;
-    discarded = false;
+    page->markEdited();
+    page->setDiscarded(false);
 }
 
 void WTextZone::linkClick(QUrl url)
@@ -227,29 +202,12 @@ void WTextZone::linkClick(QUrl url)
 
 void WTextZone::setTitle(QString title)
 {
-    pageTitle = title;
-    pageFile.setFileName(pageFilePath(pageDir, title));
-    if (openReadOnlyIfTooLarge())
-        return;
-    QString content;
-    readError.clear();
-    const PageRead result =
-        readPageFile(pageDir, title, &content, &diskEncoding, &diskStamp, &readError);
-    const bool read = result == PageRead::Read;
-    unreadable = result == PageRead::Unreadable;
-    diskText = content;
-    discarded = false;
-    if (!fitsEditor(content)) {
-        showReadOnly(content.left(previewLength));
-        return;
-    }
-    fillEditor(content);
-    ui->formatedDisplay->showPage(content);
-    saved = read;
-    if (unreadable) {
+    const PageRead result = page->load(title);
+    showLoadedPage();
+    if (result == PageRead::Unreadable && !page->isReadOnly()) {
         QMessageBox::warning(this, QStringLiteral("Lecture impossible"),
                              QStringLiteral("La page « ") + title +
-                                 QStringLiteral(" » n'a pas pu être lue : ") + readError +
+                                 QStringLiteral(" » n'a pas pu être lue : ") + page->readError() +
                                  QStringLiteral(".\nL'onglet s'ouvre vide ; son fichier ne sera "
                                                 "pas remplacé sans votre accord."));
     }
@@ -257,34 +215,27 @@ void WTextZone::setTitle(QString title)
 
 void WTextZone::setDir(QString dir)
 {
-    pageDir = dir;
+    page->setStore(PageStore(dir));
 }
 
-void WTextZone::showRendered(const QString &text)
+// Shows the page that the document just read: rendered, or its start read-only.
+void WTextZone::showLoadedPage()
 {
-    if (wholePageInEditor)
-        ui->formatedDisplay->showPage(text);
-}
-
-// A page file too large for the editor is not read whole: only its beginning is shown.
-bool WTextZone::openReadOnlyIfTooLarge()
-{
-    if (pageDir.isEmpty() || !namesPageFile(pageTitle) ||
-        regularFileSize(pageFile.fileName()) <= maxEditedFileSize)
-        return false;
-    QString start;
-    readPageStart(pageFile.fileName(), previewLength, &start);
-    showReadOnly(start);
-    return true;
+    if (page->isReadOnly()) {
+        showReadOnly(page->readOnlyStart());
+        return;
+    }
+    ui->plainTextEdit->setLineWrapMode(page->longestLine() > maxWrappedLineLength
+                                           ? QPlainTextEdit::NoWrap
+                                           : QPlainTextEdit::WidgetWidth);
+    ui->editButton->setEnabled(page->isWhole());
+    if (page->isWhole())
+        ui->plainTextEdit->moveCursor(QTextCursor::Start);
+    ui->formatedDisplay->showPage(page->fileText());
 }
 
 void WTextZone::showReadOnly(const QString &start)
 {
-    if (fillTimer)
-        fillTimer->stop();
-    pendingText.clear();
-    wholePageInEditor = false;
-    ui->plainTextEdit->clear();
     ui->bar->hide();
     ui->plainTextEdit->hide();
     ui->plainTextEdit->setEnabled(false);
@@ -296,60 +247,10 @@ void WTextZone::showReadOnly(const QString &start)
                        "ouverte en lecture seule et son fichier ne sera pas réécrit. Seul son "
                        "début est affiché, en texte brut."),
         start);
-    saved = true;
 }
 
-// A large page goes into the editor in steps, so that the window keeps answering; until the
-// last step, the page can be neither edited nor saved.
-void WTextZone::fillEditor(const QString &text)
+void WTextZone::becameWhole()
 {
-    if (fillTimer)
-        fillTimer->stop();
-    pendingText.clear();
-    ui->plainTextEdit->setLineWrapMode(longestLineLength(text) > maxWrappedLineLength
-                                           ? QPlainTextEdit::NoWrap
-                                           : QPlainTextEdit::WidgetWidth);
-    if (text.size() <= editorStepLength) {
-        wholePageInEditor = true;
-        ui->editButton->setEnabled(true);
-        ui->plainTextEdit->document()->setUndoRedoEnabled(true);
-        ui->plainTextEdit->setPlainText(text);
-        return;
-    }
-    wholePageInEditor = false;
-    ui->editButton->setEnabled(false);
-    ui->plainTextEdit->clear();
-    ui->plainTextEdit->document()->setUndoRedoEnabled(false);
-    pendingText = text;
-    pendingFrom = 0;
-    if (!fillTimer) {
-        fillTimer = new QTimer(this);
-        connect(fillTimer, &QTimer::timeout, this, &WTextZone::fillEditorStep);
-    }
-    fillTimer->start(0);
-}
-
-void WTextZone::fillEditorStep()
-{
-    int end = pendingFrom + editorStepLength;
-    if (end >= pendingText.size()) {
-        end = pendingText.size();
-    } else {
-        const int lineEnd = pendingText.lastIndexOf(QLatin1Char('\n'), end);
-        if (lineEnd > pendingFrom)
-            end = lineEnd + 1;
-    }
-    QTextCursor cursor(ui->plainTextEdit->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(pendingText.mid(pendingFrom, end - pendingFrom));
-    pendingFrom = end;
-    saved = true; // only the file's own text went into the editor
-    if (pendingFrom < pendingText.size())
-        return;
-    fillTimer->stop();
-    pendingText.clear();
-    ui->plainTextEdit->document()->setUndoRedoEnabled(true);
     ui->plainTextEdit->moveCursor(QTextCursor::Start);
-    wholePageInEditor = true;
     ui->editButton->setEnabled(true);
 }

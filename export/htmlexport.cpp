@@ -1,8 +1,10 @@
 #include "export/htmlexport.h"
 
-#include "editor/pagefile.h"
-#include "editor/wikitohtml.h"
-#include "wiki/links.h"
+#include "core/fileerror.h"
+#include "core/markup.h"
+#include "core/pagestore.h"
+#include "core/titles.h"
+#include "core/wikitohtml.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,9 +68,7 @@ struct PageFrame
 #ifdef Q_OS_UNIX
 bool failWith(int errorNumber, QString *error)
 {
-    if (error)
-        *error = fileErrorText(errorNumber, QString());
-    return false;
+    return failWith(error, fileErrorText(errorNumber));
 }
 
 // Writes the page's HTML in UTF-8 through a hidden temporary file of the destination renamed
@@ -121,11 +121,6 @@ bool writeExportFile(const QString &path, const QString &html, QString *error)
     }
     return true;
 }
-#else
-bool writeExportFile(const QString &path, const QString &html, QString *error)
-{
-    return writeUtf8File(path, html, error);
-}
 #endif
 
 // The file of a page that an exported file would replace: compared by device and inode, so
@@ -135,8 +130,8 @@ bool writeExportFile(const QString &path, const QString &html, QString *error)
 class PageFileGuard
 {
 public:
-    PageFileGuard(const QString &wikiDir, const QStringList &pageFiles)
-        : wikiDir(wikiDir), pageFiles(pageFiles)
+    PageFileGuard(const PageStore &store, const QStringList &pageFiles)
+        : store(store), pageFiles(pageFiles)
     {}
 
     // The title of the page whose file is at path, or a null string.
@@ -149,7 +144,7 @@ public:
             loaded = true;
             for (const QString &title : pageFiles) {
                 FileId page;
-                if (fileId(pageFilePath(wikiDir, title), &page))
+                if (fileId(store.pathOf(title), &page))
                     titles.insert(page, title);
             }
         }
@@ -176,7 +171,7 @@ private:
 #endif
     }
 
-    const QString &wikiDir;
+    const PageStore &store;
     const QStringList &pageFiles;
     bool loaded = false;
     QHash<FileId, QString> titles;
@@ -224,22 +219,22 @@ QString exportedPageHtml(const QString &title, const QString &text,
     return PageFrame(options).html(title, text, categoryNames);
 }
 
-QVector<ExportFailure> exportWikiPages(const QString &wikiDir, const QStringList &pageFiles,
+QVector<ExportFailure> exportWikiPages(const PageStore &store, const QStringList &pageFiles,
                                        const QMap<QString, QStringList> &pageCategories,
                                        const QString &destination, const ExportOptions &options,
                                        const ExportProgress &progress)
 {
     const PageFrame frame(options);
-    PageFileGuard guard(wikiDir, pageFiles);
+    PageFileGuard guard(store, pageFiles);
     QVector<ExportFailure> failures;
     for (int i = 0; i < pageFiles.size(); ++i) {
         const QString &title = pageFiles.at(i);
         QString text;
         QString error;
-        if (!readPage(wikiDir, title, &text, &error)) {
-            failures.append({title, ExportFailure::Reading, pageFilePath(wikiDir, title), error});
+        if (!store.readText(title, &text, &error)) {
+            failures.append({title, ExportFailure::Reading, store.pathOf(title), error});
         } else {
-            const QString target = pageFilePath(destination, exportedFileName(title));
+            const QString target = destination + QLatin1Char('/') + exportedFileName(title);
             const QString page = guard.pageAt(target);
             if (!page.isNull()) {
                 failures.append({title, ExportFailure::Writing, target,

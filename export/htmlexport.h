@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class PageStore;
+
 // The options of an HTML export, with the defaults of the export options dialog.
 struct ExportOptions
 {
@@ -56,7 +58,7 @@ QString exportedPageHtml(const QString &title, const QString &text,
 // written whole or not at all. A page that cannot be read gets no file; the export goes on
 // with the next page. An exported file that would replace the file of a page of the wiki is
 // not written and counts as failed. Returns the pages that failed, in the order of pageFiles.
-QVector<ExportFailure> exportWikiPages(const QString &wikiDir, const QStringList &pageFiles,
+QVector<ExportFailure> exportWikiPages(const PageStore &store, const QStringList &pageFiles,
                                        const QMap<QString, QStringList> &pageCategories,
                                        const QString &destination, const ExportOptions &options,
                                        const ExportProgress &progress = ExportProgress());

@@ -1,10 +1,9 @@
 #include "export/indexpage.h"
 
-#include "editor/pagefile.h"
-#include "editor/wikitohtml.h"
-#include "wiki/links.h"
+#include "core/markup.h"
+#include "core/pagestore.h"
+#include "core/titles.h"
 
-#include <QFileInfo>
 #include <QVector>
 
 namespace {
@@ -83,13 +82,16 @@ bool isGeneratedIndex(const QString &text)
     return section == 2;
 }
 
-bool indexNeedsConfirmation(const QString &wikiDir)
+bool indexNeedsConfirmation(const PageStore &store)
 {
     const QString title = QStringLiteral("index");
-    if (!QFileInfo::exists(pageFilePath(wikiDir, title)))
-        return false;
     QString text;
-    if (!readPage(wikiDir, title, &text))
+    PageEncoding encoding;
+    PageStamp stamp;
+    const PageRead read = store.read(title, &text, &encoding, &stamp);
+    if (read == PageRead::Missing)
+        return false;
+    if (read != PageRead::Read)
         return true;
     return !text.isEmpty() && !isGeneratedIndex(text);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class PageStore;
+
 // The text of the generated page "index": links to every category page, to every
 // uncategorized page and to every page, under three headings. A title that cannot be linked
 // as written (see isLinkableTitle) is left out; a category whose name cannot stand as a link
@@ -17,4 +19,4 @@ bool isGeneratedIndex(const QString &text);
 
 // Whether generating the index would replace a page "index" of the folder that was not
 // generated: one whose text is neither empty nor a generated index, or that cannot be read.
-bool indexNeedsConfirmation(const QString &wikiDir);
+bool indexNeedsConfirmation(const PageStore &store);

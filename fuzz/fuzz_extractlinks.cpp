@@ -3,8 +3,9 @@
 // stands in the text between "[[" and "]]", and, for texts small enough, that it holds the
 // same entries as a literal regular-expression version.
 
+#include "core/markup.h"
+#include "core/titles.h"
 #include "fuzztext.h"
-#include "wiki/links.h"
 
 #include <QRegExp>
 #include <QSet>

@@ -20,7 +20,7 @@
 //   PLUVO_FUZZ_TIME_REFERENCE  when set, the reference renderer is the one timed, so that
 //                              a quadratic input shows the check firing.
 
-#include "editor/wikitohtml.h"
+#include "core/wikitohtml.h"
 #include "fuzztext.h"
 #include "referencerenderer.h"
 

@@ -7,5 +7,5 @@ cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUVO_BUILD_TESTS=OFF -DPLUVO_BUILD_BENCH=OFF
 cmake --build build -j"$(nproc)" --target pluvo pluvo-first-run
-./build/app/pluvo-first-run "$PWD/examples/carnet" || true
+./build/tools/pluvo-first-run "$PWD/examples/carnet" || true
 exec ./build/app/pluvo "$@"

@@ -104,7 +104,7 @@ wait "$pluvo_pid" 2>/dev/null || true
 pluvo_pid=
 
 # --- An exported page -----------------------------------------------------------------------
-"$build/export/pluvo-export" --name "Carnet du potager" "$work/carnet" "$work/html"
+"$build/tools/pluvo-export" --name "Carnet du potager" "$work/carnet" "$work/html"
 page="$work/html/Tomates.html"
 [ -f "$page" ] || { echo "pluvo-export wrote no Tomates.html" >&2; exit 1; }
 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \

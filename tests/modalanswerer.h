@@ -79,3 +79,18 @@ private:
     Answer fallback;
     QPointer<QWidget> last;
 };
+
+// The answer, after which a modal window that is still open is closed: an answer that found
+// another window than it expected ends the test with a failed check instead of leaving it
+// waiting on that window.
+inline ModalAnswerer::Answer closing(const ModalAnswerer::Answer &answer)
+{
+    return [answer](QWidget *w) {
+        QPointer<QWidget> modal(w);
+        answer(w);
+        if (modal && modal->isVisible()) {
+            if (auto *dialog = qobject_cast<QDialog *>(modal.data()))
+                dialog->reject();
+        }
+    };
+}

@@ -5,12 +5,6 @@
 
 namespace {
 
-const QString boxOpening = QStringLiteral(
-    "<table style=\"float:right;page-break-before:always;border-style:solid;border-color:black;\" "
-    "border=\"1\" cellspacing=\"0\" width=\"25%\"><tr><td>");
-const QString bodySeparator = QStringLiteral("</td></tr></table><table width=\"70%\"><tr><td>");
-const QString boxClosing = QStringLiteral("</td></tr></table>");
-
 QRegExp pattern(const QString &text)
 {
     QRegExp rx(text, Qt::CaseSensitive, QRegExp::RegExp);

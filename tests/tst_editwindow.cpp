@@ -1,9 +1,11 @@
 #include "app/editwindow.h"
 #include "app/windowextras.h"
+#include "closinganswers.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -19,65 +21,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-class EditWindowInspector
-{
-public:
-    static const QStringList &pageFiles(const EditWindow &w) { return w.pageFiles; }
-    static const QStringList &openPages(const EditWindow &w) { return w.openPages; }
-    static const QStringList &uncategorized(const EditWindow &w) { return w.uncategorizedPages; }
-    static const QMap<QString, QStringList> &categories(const EditWindow &w)
-    {
-        return w.categories;
-    }
-    static const QString &wikiDir(const EditWindow &w) { return w.wikiDir; }
-};
 using In = EditWindowInspector;
-
-static QTabWidget *tabs(EditWindow &w)
-{
-    return w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-}
-
-static QTreeWidget *tree(EditWindow &w)
-{
-    return w.findChild<QTreeWidget *>(QStringLiteral("listView"));
-}
-
-static QAction *action(EditWindow &w, const char *name)
-{
-    return w.findChild<QAction *>(QLatin1String(name));
-}
-
-static QStringList tabTexts(EditWindow &w)
-{
-    QStringList texts;
-    for (int i = 0; i < tabs(w)->count(); ++i)
-        texts << tabs(w)->tabText(i);
-    return texts;
-}
-
-static QStringList treeLines(EditWindow &w)
-{
-    QStringList lines;
-    for (int i = 0; i < tree(w)->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = tree(w)->topLevelItem(i);
-        lines << item->text(0);
-        for (int c = 0; c < item->childCount(); ++c)
-            lines << QStringLiteral("  ") + item->child(c)->text(0);
-    }
-    return lines;
-}
-
-static WTextZone *editor(EditWindow &w, int index)
-{
-    return qobject_cast<WTextZone *>(tabs(w)->widget(index));
-}
-
-static void typeInto(WTextZone *zone, const QString &text)
-{
-    zone->editMode();
-    zone->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->setPlainText(text);
-}
 
 class TestEditWindow : public QObject
 {
@@ -292,10 +236,7 @@ void TestEditWindow::closeTabOutOfRange()
     QCOMPARE(In::openPages(window), (QStringList{"x", "y"}));
     QCOMPARE(tabs(window)->currentIndex(), 0);
     QCOMPARE(answerer.seen, QStringList());
-    answerer.setFallback([](QWidget *w) {
-        if (auto *box = qobject_cast<QMessageBox *>(w))
-            box->button(QMessageBox::Discard)->click();
-    });
+    answerer.setFallback(discardUnsaved);
 }
 
 void TestEditWindow::openWikiFillsTreeAndTitle()
@@ -433,10 +374,7 @@ void TestEditWindow::createPageAsksForTitle()
     QFETCH(bool, accept);
     QFETCH(QStringList, tabsAfter);
     ModalAnswerer answerer;
-    answerer.setFallback([](QWidget *w) {
-        if (auto *box = qobject_cast<QMessageBox *>(w))
-            box->button(QMessageBox::Discard)->click();
-    });
+    answerer.setFallback(discardUnsaved);
     EditWindow window;
     window.openWiki(wiki->path());
     window.openPage(QStringLiteral("x"));

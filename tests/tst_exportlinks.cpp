@@ -1,12 +1,14 @@
-#include "editor/wikitohtml.h"
+#include "childprocess.h"
+#include "core/markup.h"
+#include "core/pagestore.h"
+#include "core/wikimodel.h"
+#include "core/wikitohtml.h"
 #include "export/indexpage.h"
 #include "testfiles.h"
 #include "testsettings.h"
-#include "wiki/wikimodel.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -31,15 +33,8 @@ namespace {
 const QString exporter = QStringLiteral(PLUVO_EXPORT_BIN);
 const QString checker = QStringLiteral(PLUVO_SOURCE_DIR "/tests/check_links.js");
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // The lines of the checker's report that name broken links, and its last line.
-QByteArray brokenLinks(const Run &checked)
+QByteArray brokenLinks(const ProcessRun &checked)
 {
     QByteArray report;
     for (const QByteArray &line : checked.out.split('\n')) {
@@ -49,24 +44,14 @@ QByteArray brokenLinks(const Run &checked)
     return report + checked.err;
 }
 
-Run run(const QString &program, const QStringList &arguments)
+ProcessRun run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Debian's node-parse5, for a Node that does not search its folder.
-    const QString nodePath = environment.value("NODE_PATH");
-    environment.insert("NODE_PATH", nodePath.isEmpty()
-                                        ? QStringLiteral("/usr/share/nodejs")
-                                        : nodePath + QStringLiteral(":/usr/share/nodejs"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Run result;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    const QString nodePath = qEnvironmentVariable("NODE_PATH");
+    return runProcess(program, arguments,
+                      {{QStringLiteral("NODE_PATH"),
+                        nodePath.isEmpty() ? QStringLiteral("/usr/share/nodejs")
+                                           : nodePath + QStringLiteral(":/usr/share/nodejs")}});
 }
 
 // Titles that a browser would read otherwise if they went into an href as written, all of
@@ -140,15 +125,15 @@ void TestExportLinks::hostileTitles()
     writeFile(wiki.path() + "/category_a]]b", "[[c|d]]");
     // The index is generated twice, as in the window, so that it lists itself.
     for (int i = 0; i < 2; ++i) {
-        const WikiModel model = loadWikiModel(wiki.path());
+        const WikiModel model = loadWikiModel(PageStore(wiki.path()));
         writeFile(wiki.path() + "/index",
                   indexPageText(model.categories.keys(), model.uncategorizedPages, model.pageFiles)
                       .toUtf8());
     }
 
-    const Run exported = run(exporter, {wiki.path(), dest.path()});
+    const ProcessRun exported = run(exporter, {wiki.path(), dest.path()});
     QVERIFY2(exported.exitCode == 0, exported.err.constData());
-    const Run checked = run(node, {checker, "--list", dest.path()});
+    const ProcessRun checked = run(node, {checker, "--list", dest.path()});
     QVERIFY2(checked.exitCode == 0, brokenLinks(checked).constData());
     QVERIFY2(checked.out.endsWith(" 0 broken\n"), checked.out.constData());
 
@@ -167,7 +152,7 @@ void TestExportLinks::hostileTitles()
     QCOMPARE(reached, expected);
     // The index links every page whose title can be linked, and only those.
     QSet<QString> linkable{dest.path() + "/index.html"};
-    for (const QString &title : loadWikiModel(wiki.path()).pageFiles) {
+    for (const QString &title : loadWikiModel(PageStore(wiki.path())).pageFiles) {
         if (isLinkableTitle(title))
             linkable << dest.path() + "/" + title + ".html";
     }
@@ -179,10 +164,10 @@ void TestExportLinks::hostileTitles()
 void TestExportLinks::exampleWiki()
 {
     QTemporaryDir dest;
-    const Run exported = run(exporter, {"--name", "Carnet du potager",
-                                        PLUVO_SOURCE_DIR "/examples/carnet", dest.path()});
+    const ProcessRun exported = run(exporter, {"--name", "Carnet du potager",
+                                               PLUVO_SOURCE_DIR "/examples/carnet", dest.path()});
     QVERIFY2(exported.exitCode == 0, exported.err.constData());
-    const Run checked = run(node, {checker, dest.path()});
+    const ProcessRun checked = run(node, {checker, dest.path()});
     QVERIFY2(checked.exitCode == 0, brokenLinks(checked).constData());
     QVERIFY2(checked.out.endsWith(" 0 broken\n"), checked.out.constData());
     QVERIFY(QFile::exists(dest.path() + "/index.html"));

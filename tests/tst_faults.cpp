@@ -11,18 +11,15 @@
 // the files left behind.
 
 #include "app/editwindow.h"
-#include "app/filesizesignal.h"
+#include "childprocess.h"
+#include "closinganswers.h"
+#include "common/filesizesignal.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "windowdriver.h"
 
-#include <QPlainTextEdit>
-#include <QProcess>
-#include <QProgressDialog>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include <csignal>
@@ -30,83 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-class EditWindowInspector
-{
-public:
-    static const QStringList &pageFiles(const EditWindow &w) { return w.pageFiles; }
-};
-
 namespace {
-
-QTabWidget *tabs(EditWindow &w)
-{
-    return w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-}
-
-QStringList tabTexts(EditWindow &w)
-{
-    QStringList texts;
-    for (int i = 0; i < tabs(w)->count(); ++i)
-        texts << tabs(w)->tabText(i);
-    return texts;
-}
-
-// Every title of the page tree, categories as they are shown and their pages indented.
-QStringList treeLines(EditWindow &w)
-{
-    auto *tree = w.findChild<QTreeWidget *>(QStringLiteral("listView"));
-    QStringList lines;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = tree->topLevelItem(i);
-        lines << item->text(0);
-        for (int c = 0; c < item->childCount(); ++c)
-            lines << QStringLiteral("  ") + item->child(c)->text(0);
-    }
-    return lines;
-}
-
-// Types a text into the open page of the current tab, in edit mode.
-WTextZone *editCurrentPage(EditWindow &w, const QString &text)
-{
-    auto *zone = qobject_cast<WTextZone *>(tabs(w)->currentWidget());
-    if (!zone)
-        qFatal("no page editor in the current tab");
-    zone->editMode();
-    zone->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->setPlainText(text);
-    return zone;
-}
-
-// Every entry of a folder, hidden ones (temporary files) included.
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// Answers whatever comes: the export options are accepted, the question about an unsaved
-// page gets Save or Discard, other boxes their Ok. The progress of an export is left alone.
-void answerAnything(QWidget *w, bool saveUnsaved)
-{
-    if (qobject_cast<QProgressDialog *>(w))
-        return;
-    if (auto *box = qobject_cast<QMessageBox *>(w)) {
-        for (QMessageBox::StandardButton button :
-             {saveUnsaved ? QMessageBox::Save : QMessageBox::Discard, QMessageBox::Ok}) {
-            if (QAbstractButton *b = box->button(button)) {
-                b->click();
-                return;
-            }
-        }
-        box->reject();
-        return;
-    }
-    if (w->inherits("exportDialog")) {
-        w->findChild<QPushButton *>(QStringLiteral("exportButton"))->click();
-        return;
-    }
-    if (auto *dialog = qobject_cast<QDialog *>(w))
-        dialog->reject();
-}
 
 // The boxes seen, without the export's progress.
 QStringList boxes(const QStringList &seen)
@@ -117,19 +38,6 @@ QStringList boxes(const QStringList &seen)
             out << s;
     }
     return out;
-}
-
-QString saveFailure(const QString &title, const QString &reason)
-{
-    return QStringLiteral("Enregistrement impossible|La page « ") + title +
-           QStringLiteral(" » n'a pas pu être enregistrée : ") + reason +
-           QStringLiteral(".\nLe fichier garde son contenu précédent.");
-}
-
-QString closingQuestion(const QString &title)
-{
-    return QStringLiteral("Enregistrer ?|L'onglet que vous allez fermer (") + title +
-           QStringLiteral(") n'a pas été enregistré, que voulez-vous faire ?");
 }
 
 const QString tooLarge = QStringLiteral("fichier trop grand pour le disque");
@@ -258,12 +166,7 @@ int playClosing(const QString &scenario)
             out << "tab\t" << escaped(tab) << '\n';
         for (int i = 0; i < tabs(window)->count(); ++i) {
             if (tabs(window)->tabText(i) == title) {
-                out << "text\t"
-                    << escaped(tabs(window)
-                                   ->widget(i)
-                                   ->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))
-                                   ->toPlainText())
-                    << '\n';
+                out << "text\t" << escaped(editorText(window, i)) << '\n';
             }
         }
         out << "visible\t" << (window.isVisible() ? "yes" : "no") << '\n';
@@ -296,31 +199,14 @@ struct ChildRun
 
 // The wrapper, if any, starts the child (to run it as another user).
 ChildRun runScenario(const QString &scenario, qint64 fileSizeLimit,
-                     const QMap<QString, QString> &variables, QStringList wrapper = {})
+                     QMap<QString, QString> variables, const QStringList &wrapper = {})
 {
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PLUVO_FAULTS_SCENARIO"), scenario);
-    environment.insert(QStringLiteral("PLUVO_FAULTS_FILE_LIMIT"), QString::number(fileSizeLimit));
-    for (auto it = variables.begin(); it != variables.end(); ++it)
-        environment.insert(it.key(), it.value());
-    child.setProcessEnvironment(environment);
-    if (wrapper.isEmpty()) {
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-    } else {
-        const QString program = wrapper.takeFirst();
-        child.start(program, wrapper << QCoreApplication::applicationFilePath());
-    }
+    variables.insert(QStringLiteral("PLUVO_FAULTS_SCENARIO"), scenario);
+    variables.insert(QStringLiteral("PLUVO_FAULTS_FILE_LIMIT"), QString::number(fileSizeLimit));
+    const ProcessRun child = runThisTest(variables, wrapper);
     ChildRun run;
-    const bool done = child.waitForFinished(300000);
-    const QString output = QString::fromUtf8(child.readAllStandardOutput());
-    const QString errors = QString::fromUtf8(child.readAllStandardError());
-    run.diagnostics = QStringLiteral("exit status %1, code %2\n--- output\n%3--- errors\n%4")
-                          .arg(child.exitStatus())
-                          .arg(child.exitCode())
-                          .arg(output, errors);
-    if (!done)
-        child.kill();
+    run.diagnostics = child.diagnostics();
+    const QString output = QString::fromUtf8(child.out);
     bool closing = false;
     bool ended = false;
     for (const QString &line : output.split(QLatin1Char('\n'))) {
@@ -341,8 +227,7 @@ ChildRun runScenario(const QString &scenario, qint64 fileSizeLimit,
         else if (!key.isEmpty())
             run.values[key] += value;
     }
-    run.finished =
-        done && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 && ended;
+    run.finished = child.finished && child.exitCode == 0 && ended;
     return run;
 }
 
@@ -804,9 +689,7 @@ void TestFaults::unreadablePageIsNotOverwritten()
                      {"PLUVO_FAULTS_AT_EXIT", answers}},
                     {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     QVERIFY2(run.finished, qPrintable(run.diagnostics));
-    QStringList expected{QStringLiteral("Lecture impossible|La page « p » n'a pas pu être lue : "
-                                        "permission refusée.\nL'onglet s'ouvre vide ; son "
-                                        "fichier ne sera pas remplacé sans votre accord.")};
+    QStringList expected{readFailure("p", QStringLiteral("permission refusée"))};
     if (!typed.isEmpty())
         expected << QStringLiteral("Remplacer la page ?|Le fichier de la page « p » existe mais "
                                    "n'a pas pu être lu (permission refusée) : l'onglet ne montre "

@@ -2,11 +2,11 @@
 #include "app/examplewiki.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "windowdriver.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QStandardPaths>
-#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -14,12 +14,6 @@ namespace {
 QString dataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Every file under a folder with a digest of its bytes, to see that nothing changed in it.
@@ -34,15 +28,6 @@ QStringList snapshot(const QString &dir)
     }
     lines.sort();
     return lines;
-}
-
-QStringList tabTexts(EditWindow &w)
-{
-    auto *tabs = w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-    QStringList texts;
-    for (int i = 0; i < tabs->count(); ++i)
-        texts << tabs->tabText(i);
-    return texts;
 }
 
 } // namespace

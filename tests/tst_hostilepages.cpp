@@ -4,12 +4,14 @@
 // the window usable; a page that is not edited is never written.
 
 #include "app/editwindow.h"
-#include "editor/pagelimits.h"
+#include "childprocess.h"
+#include "core/pagelimits.h"
 #include "editor/pageview.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -19,6 +21,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTextStream>
 #include <QToolButton>
 #include <QtTest>
 
@@ -38,6 +41,8 @@ private slots:
     void specialFilePage();
     void largePages_data();
     void largePages();
+    void largePagePreview_data();
+    void largePagePreview();
     void largePageEditableAfterSteps();
     void closingDuringStepsKeepsFile();
     void startUp_data();
@@ -52,24 +57,6 @@ private:
 
 namespace {
 
-QTabWidget *tabs(EditWindow &w)
-{
-    return w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-}
-
-WTextZone *currentZone(EditWindow &w)
-{
-    return qobject_cast<WTextZone *>(tabs(w)->currentWidget());
-}
-
-template <typename T> T *child(QWidget *zone, const char *name)
-{
-    T *widget = zone->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
-
 QByteArray fileDigest(const QString &path)
 {
     QFile file(path);
@@ -80,13 +67,6 @@ QByteArray fileDigest(const QString &path)
     return hash.result().toHex();
 }
 
-void makeSparse(const QString &path, qint64 size)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QVERIFY(file.resize(size));
-}
-
 QByteArray numberedLines(qint64 size)
 {
     QByteArray text;
@@ -94,6 +74,23 @@ QByteArray numberedLines(qint64 size)
     for (int i = 0; text.size() < size; ++i)
         text += "ligne " + QByteArray::number(i) + " [[Accueil]]\n";
     return text;
+}
+
+// The first bytes of a page: a few letters, then the unit again and again, so that the
+// character at `at` in one of the units begins `kept` bytes before the bound of the preview.
+QByteArray aroundThePreviewBound(const QByteArray &head, const QByteArray &unit, int at, int kept)
+{
+    const int before = previewLength - kept - head.size() - at;
+    return head + QByteArray(before % unit.size(), 'x') + unit.repeated(before / unit.size() + 2);
+}
+
+// The preview as the window showed it before PageStore::readStart: a QTextStream in the
+// locale's encoding, UTF-8 for the users who saw it as for these suites.
+QString previewOfTheOldRoad(QByteArray bytes)
+{
+    QTextStream stream(&bytes, QIODevice::ReadOnly);
+    stream.setCodec("UTF-8");
+    return stream.readAll();
 }
 
 // The window is still usable: an ordinary page opens in a new tab and renders its link.
@@ -212,6 +209,9 @@ void TestHostilePages::specialFilePage()
     const QString fifo = wiki + "/tube";
     QFile::remove(fifo);
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Should the window wait on the FIFO, this writer lets it go on after a while.
+    FifoWriter writer(fifo);
+    QVERIFY(writer.started());
     EditWindow w;
     w.openWiki(wiki);
     ModalAnswerer answers;
@@ -319,6 +319,72 @@ void TestHostilePages::largePages()
 }
 
 // A page longer than one step reaches the editor over several turns of the event loop, whole.
+void TestHostilePages::largePagePreview_data()
+{
+    QTest::addColumn<QByteArray>("start"); // of the page, past the bound of the preview
+    QTest::addColumn<QString>("preview");  // the text of the bytes within the bound
+    QTest::addColumn<bool>("garbledBefore");
+
+    const QByteArray latin = aroundThePreviewBound({}, "caf\xe9 cr\xe8me\r\n", 0, 0);
+    QTest::newRow("latin-1") << latin << QString::fromLatin1(latin.left(previewLength)).remove('\r')
+                             << true;
+    const QByteArray two = aroundThePreviewBound({}, "caf\xc3\xa9 cr\xc3\xa8me\n", 3, 1);
+    QTest::newRow("utf-8, the bound cuts a character of two bytes")
+        << two << QString::fromUtf8(two.left(previewLength - 1)) << false;
+    const QByteArray three =
+        aroundThePreviewBound({}, "caf\xc3\xa9 cr\xc3\xa8me : 5 \xe2\x82\xac\n", 17, 2);
+    QTest::newRow("utf-8, the bound cuts a character of three bytes")
+        << three << QString::fromUtf8(three.left(previewLength - 2)) << false;
+    const QByteArray four =
+        aroundThePreviewBound({}, "caf\xc3\xa9 cr\xc3\xa8me \xf0\x9f\x8d\x85\n", 13, 3);
+    QTest::newRow("utf-8, the bound cuts a character of four bytes")
+        << four << QString::fromUtf8(four.left(previewLength - 3)) << false;
+    const QByteArray bom =
+        aroundThePreviewBound("\xef\xbb\xbf", "caf\xc3\xa9 cr\xc3\xa8me\n", 3, 1);
+    QTest::newRow("utf-8 with a byte-order mark, the bound cuts a character")
+        << bom << QString::fromUtf8(bom.mid(3, previewLength - 4)) << false;
+}
+
+// A page too large to edit shows its start as the whole page reads: « café crème » in every
+// encoding, through PageStore::readStart and in the read-only view of its tab.
+void TestHostilePages::largePagePreview()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QString, preview);
+    QFETCH(bool, garbledBefore);
+    QVERIFY(preview.contains(QStringLiteral("café crème")));
+    // The fixture shows the fault of the old road, or that it had none.
+    QCOMPARE(previewOfTheOldRoad(start.left(previewLength)).contains(QChar::ReplacementCharacter),
+             garbledBefore);
+
+    const QString path = wiki + "/grande";
+    writeFile(path, start);
+    {
+        QFile file(path);
+        QVERIFY(file.resize(maxEditedFileSize + 1));
+    }
+    const QByteArray digest = fileDigest(path);
+    QString read;
+    QVERIFY(PageStore(wiki).readStart(QStringLiteral("grande"), previewLength, &read));
+    QCOMPARE(read, preview);
+
+    ModalAnswerer answerer;
+    EditWindow w;
+    w.openWiki(wiki);
+    w.openPage(QStringLiteral("grande"));
+    WTextZone *zone = currentZone(w);
+    QVERIFY(zone);
+    QVERIFY(!child<QToolButton>(zone, "editButton")->isEnabled());
+    const QString shown = child<PageView>(zone, "formatedDisplay")->toPlainText();
+    QVERIFY2(shown.startsWith(QStringLiteral("Cette page est trop grande pour être modifiée")),
+             qPrintable(shown.left(80)));
+    QVERIFY2(shown.endsWith(QStringLiteral("\n\n") + preview), qPrintable(shown.right(80)));
+    w.closeTab(tabs(w)->indexOf(zone));
+    QCOMPARE(answerer.seen, QStringList());
+    QCOMPARE(fileDigest(path), digest);
+    QFile::remove(path);
+}
+
 void TestHostilePages::largePageEditableAfterSteps()
 {
     const QByteArray content = numberedLines(4 * editorStepLength + 5);
@@ -405,13 +471,10 @@ void TestHostilePages::startUp()
     if (withLargePage)
         makeSparse(wiki + "/grande", maxEditedFileSize + 1);
     EditWindow w;
-    QStringList texts;
-    for (int i = 0; i < tabs(w)->count(); ++i)
-        texts << tabs(w)->tabText(i);
-    QCOMPARE(texts, tabsOpen);
+    QCOMPARE(tabTexts(w), tabsOpen);
     QCOMPARE(w.windowTitle(), wikiOpen ? QStringLiteral("Pluvo - wiki") : QStringLiteral("Pluvo"));
-    QCOMPARE(w.findChild<QAction *>(QStringLiteral("actionNouveau"))->isEnabled(), wikiOpen);
-    QCOMPARE(w.findChild<QAction *>(QStringLiteral("actionGenIndex"))->isEnabled(), wikiOpen);
+    QCOMPARE(action(w, "actionNouveau")->isEnabled(), wikiOpen);
+    QCOMPARE(action(w, "actionGenIndex")->isEnabled(), wikiOpen);
     const QString shown = w.statusBar()->currentMessage();
     if (message.isEmpty())
         QCOMPARE(shown, QString());

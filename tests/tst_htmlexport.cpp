@@ -1,10 +1,10 @@
 #include "app/editwindow.h"
-#include "editor/pagefile.h"
+#include "core/pagestore.h"
+#include "core/wikimodel.h"
 #include "export/htmlexport.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
-#include "wiki/wikimodel.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -44,13 +44,6 @@ ExportOptions options(const QString &name, bool nameTitle = true, bool nameTop =
     o.linksPage = linksPage;
     o.categoriesLinks = categoriesLinks;
     return o;
-}
-
-// Every entry of a folder, hidden ones included.
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QByteArray binaryPage()
@@ -272,14 +265,14 @@ void TestHtmlExport::exportsEveryPage()
 {
     QTemporaryDir wiki, dest;
     makeWiki(wiki.path());
-    const WikiModel model = loadWikiModel(wiki.path());
+    const WikiModel model = loadWikiModel(PageStore(wiki.path()));
     QCOMPARE(model.pageFiles.size(), 7);
 
     const ExportOptions opts = options("Mon wiki");
     QList<int> progress;
     const QVector<ExportFailure> failures =
-        exportWikiPages(wiki.path(), model.pageFiles, model.pageCategories, dest.path(), opts,
-                        [&progress](int done) { progress << done; });
+        exportWikiPages(PageStore(wiki.path()), model.pageFiles, model.pageCategories, dest.path(),
+                        opts, [&progress](int done) { progress << done; });
     QVERIFY(failures.isEmpty());
     QCOMPARE(progress, (QList<int>{1, 2, 3, 4, 5, 6, 7}));
     // One file per page and nothing else: no temporary file is left behind.
@@ -288,7 +281,7 @@ void TestHtmlExport::exportsEveryPage()
 
     for (const QString &title : model.pageFiles) {
         QString text;
-        QVERIFY(readTextFile(wiki.path() + "/" + title, &text));
+        QVERIFY(PageStore(wiki.path()).readText(title, &text));
         const QByteArray bytes = readFile(dest.path() + "/" + title + ".html");
         QCOMPARE(bytes,
                  exportedPageHtml(title, text, model.pageCategories.value(title), opts).toUtf8());
@@ -310,9 +303,9 @@ void TestHtmlExport::linksReachTheirFiles()
     QTemporaryDir wiki, dest;
     makeWiki(wiki.path());
     writeFile(wiki.path() + "/Absente", "Ici.");
-    const WikiModel model = loadWikiModel(wiki.path());
-    QVERIFY(exportWikiPages(wiki.path(), model.pageFiles, model.pageCategories, dest.path(),
-                            options("W", true, true, true, "L'été #2 ?%"))
+    const WikiModel model = loadWikiModel(PageStore(wiki.path()));
+    QVERIFY(exportWikiPages(PageStore(wiki.path()), model.pageFiles, model.pageCategories,
+                            dest.path(), options("W", true, true, true, "L'été #2 ?%"))
                 .isEmpty());
 
     const QRegularExpression href(QStringLiteral("href=\"([^\"]*)\""));
@@ -336,7 +329,8 @@ void TestHtmlExport::replacesExistingFiles()
     writeFile(dest.path() + "/Accueil.html", QByteArray(10000, 'x'));
     const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     QVERIFY(QFile::setPermissions(dest.path() + "/Accueil.html", permissions));
-    QVERIFY(exportWikiPages(wiki.path(), {"Accueil"}, {}, dest.path(), ExportOptions()).isEmpty());
+    QVERIFY(exportWikiPages(PageStore(wiki.path()), {"Accueil"}, {}, dest.path(), ExportOptions())
+                .isEmpty());
     QCOMPARE(readFile(dest.path() + "/Accueil.html"),
              exportedPageHtml("Accueil", "Court.", {}, ExportOptions()).toUtf8());
     QCOMPARE(QFile::permissions(dest.path() + "/Accueil.html") & 0x7077,
@@ -379,7 +373,7 @@ void TestHtmlExport::failedPages()
 
     QTemporaryDir wiki, root;
     makeWiki(wiki.path());
-    WikiModel model = loadWikiModel(wiki.path());
+    WikiModel model = loadWikiModel(PageStore(wiki.path()));
     QString dest = root.path() + "/html";
     QVERIFY(QDir().mkdir(dest));
     if (spoil == "vanished page")
@@ -395,8 +389,8 @@ void TestHtmlExport::failedPages()
 
     int lastProgress = 0;
     const QVector<ExportFailure> failures =
-        exportWikiPages(wiki.path(), model.pageFiles, model.pageCategories, dest, ExportOptions(),
-                        [&lastProgress](int done) { lastProgress = done; });
+        exportWikiPages(PageStore(wiki.path()), model.pageFiles, model.pageCategories, dest,
+                        ExportOptions(), [&lastProgress](int done) { lastProgress = done; });
     QCOMPARE(lastProgress, model.pageFiles.size());
 
     const QStringList expectedFailed =
@@ -465,20 +459,6 @@ void TestHtmlExport::failureReport()
 }
 
 namespace {
-
-// An answer that found some other window than it expected closes it, so that a failed
-// check ends the test instead of leaving it waiting on a modal window.
-ModalAnswerer::Answer closing(const ModalAnswerer::Answer &answer)
-{
-    return [answer](QWidget *w) {
-        QPointer<QWidget> modal(w);
-        answer(w);
-        if (modal && modal->isVisible()) {
-            if (auto *dialog = qobject_cast<QDialog *>(modal.data()))
-                dialog->reject();
-        }
-    };
-}
 
 // Fills the options dialog and accepts it.
 ModalAnswerer::Answer fillOptions(const QString &name, bool categories)
@@ -585,10 +565,10 @@ void TestHtmlExport::windowExport()
     QVERIFY(!window.findChild<QDialog *>("exportDialog"));
 
     const ExportOptions opts = options("Mon wiki", true, true, true, "index", false);
-    const WikiModel model = loadWikiModel(wiki.path());
+    const WikiModel model = loadWikiModel(PageStore(wiki.path()));
     QCOMPARE(entries(dest.path()), htmlNames(model.pageFiles));
     QString text;
-    QVERIFY(readTextFile(wiki.path() + "/Tomates", &text));
+    QVERIFY(PageStore(wiki.path()).readText("Tomates", &text));
     QCOMPARE(readFile(dest.path() + "/Tomates.html"),
              exportedPageHtml("Tomates", text, {}, opts).toUtf8());
     QCOMPARE(readFile(dest.path() + "/Tomates.html"),
@@ -661,7 +641,7 @@ void TestHtmlExport::windowExportWithFailures()
                           "n'existe pas)\n\nLes autres pages ont été exportées."}));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.parent, &window);
-    QStringList exported = loadWikiModel(wiki.path()).pageFiles;
+    QStringList exported = loadWikiModel(PageStore(wiki.path())).pageFiles;
     QCOMPARE(exported.size(), 6);
     QCOMPARE(entries(dest.path()), htmlNames(exported));
 }
@@ -702,7 +682,7 @@ void TestHtmlExport::collision()
 
     QTemporaryDir wiki, other;
     makeWiki(wiki.path());
-    const QStringList pages = loadWikiModel(wiki.path()).pageFiles;
+    const QStringList pages = loadWikiModel(PageStore(wiki.path())).pageFiles;
     EditWindow window;
     window.openWiki(trailingSlash ? wiki.path() + "/" : wiki.path());
 
@@ -833,13 +813,13 @@ void TestHtmlExport::pagesAreNeverReplaced()
                                .replace("WIKI", wiki)
                                .replace("LINK", root.path() + "/lien-wiki")
                                .replace("DEST", dest);
-    const WikiModel model = loadWikiModel(wiki);
+    const WikiModel model = loadWikiModel(PageStore(wiki));
     QMap<QString, QByteArray> before;
     for (const QString &title : model.pageFiles)
         before.insert(title, readFile(wiki + "/" + title));
 
-    const QVector<ExportFailure> failures =
-        exportWikiPages(wiki, model.pageFiles, model.pageCategories, target, ExportOptions());
+    const QVector<ExportFailure> failures = exportWikiPages(
+        PageStore(wiki), model.pageFiles, model.pageCategories, target, ExportOptions());
 
     QStringList failed;
     for (const ExportFailure &failure : failures) {

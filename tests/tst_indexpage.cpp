@@ -1,10 +1,13 @@
 #include "app/editwindow.h"
+#include "closinganswers.h"
+#include "core/pagestore.h"
+#include "core/wikimodel.h"
 #include "editor/wtextzone.h"
 #include "export/indexpage.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
-#include "wiki/wikimodel.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -12,19 +15,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
-class EditWindowInspector
-{
-public:
-    static const QStringList &pageFiles(const EditWindow &w) { return w.pageFiles; }
-    static const QStringList &uncategorized(const EditWindow &w) { return w.uncategorizedPages; }
-    static const QStringList &openPages(const EditWindow &w) { return w.openPages; }
-};
 using In = EditWindowInspector;
-
-static QTabWidget *tabs(EditWindow &w)
-{
-    return w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-}
 
 static QPlainTextEdit *textOf(EditWindow &w, int index)
 {
@@ -185,7 +176,7 @@ void TestIndexPage::unsavedIndexTabAsks()
     EditWindow window;
     window.openWiki(wiki->path());
     window.openPage(QStringLiteral("index"));
-    auto *zone = qobject_cast<WTextZone *>(tabs(window)->widget(0));
+    WTextZone *zone = editor(window, 0);
     zone->editMode();
     textOf(window, 0)->setPlainText(QStringLiteral("mes notes"));
     ModalAnswerer answerer;
@@ -207,10 +198,7 @@ void TestIndexPage::unwritableFolderIsReported()
 {
     ModalAnswerer answerer;
     answerer.expectButton(QMessageBox::Ok);
-    answerer.setFallback([](QWidget *w) {
-        if (auto *box = qobject_cast<QMessageBox *>(w))
-            box->button(QMessageBox::Discard)->click();
-    });
+    answerer.setFallback(discardUnsaved);
     EditWindow window;
     window.openWiki(wiki->path());
     QVERIFY(QDir(wiki->path()).removeRecursively());
@@ -347,7 +335,7 @@ void TestIndexPage::handWrittenIndexAsks()
 void TestIndexPage::exampleIndexIsCurrent()
 {
     const QString dir = QStringLiteral(PLUVO_SOURCE_DIR "/examples/carnet");
-    const WikiModel model = loadWikiModel(dir);
+    const WikiModel model = loadWikiModel(PageStore(dir));
     QVERIFY(model.pageFiles.contains("index"));
     const QString text =
         indexPageText(model.categories.keys(), model.uncategorizedPages, model.pageFiles);

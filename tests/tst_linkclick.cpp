@@ -1,8 +1,10 @@
 #include "app/editwindow.h"
+#include "closinganswers.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "windowdriver.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -25,29 +27,6 @@ private slots:
 };
 
 namespace {
-
-QTabWidget *tabs(EditWindow &w)
-{
-    return w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-}
-
-QStringList tabTexts(EditWindow &w)
-{
-    QStringList texts;
-    for (int i = 0; i < tabs(w)->count(); ++i)
-        texts << tabs(w)->tabText(i);
-    return texts;
-}
-
-QString editorText(EditWindow &w, int index)
-{
-    return tabs(w)->widget(index)->findChild<QPlainTextEdit *>("plainTextEdit")->toPlainText();
-}
-
-QStringList folderEntries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 // The middle of the n-th link of the view, in viewport coordinates, found in the laid-out
 // document; a null point when there is no such link on one line.
@@ -143,13 +122,10 @@ void TestLinkClick::clickOpensTitle()
     const QString link = QStringLiteral("[[") + title + QStringLiteral("]]") +
                          (label.isEmpty() ? QString() : QStringLiteral("((") + label + "))");
     writeFile(wiki.path() + "/Départ", (QStringLiteral("Voir ") + link + " ici.").toUtf8());
-    const QStringList entriesBefore = folderEntries(wiki.path());
+    const QStringList entriesBefore = entries(wiki.path());
 
     ModalAnswerer answerer;
-    answerer.setFallback([](QWidget *w) {
-        if (auto *box = qobject_cast<QMessageBox *>(w))
-            box->button(QMessageBox::Discard)->click();
-    });
+    answerer.setFallback(discardUnsaved);
     {
         EditWindow window;
         window.resize(900, 600);
@@ -172,7 +148,7 @@ void TestLinkClick::clickOpensTitle()
         // The view did not follow the link itself.
         QCOMPARE(view->source(), QUrl());
     }
-    QCOMPARE(folderEntries(wiki.path()), entriesBefore);
+    QCOMPARE(entries(wiki.path()), entriesBefore);
 }
 
 // Each link of a page leads to its own title, the tab of an open page comes to the front.

@@ -1,4 +1,5 @@
 #include "app/editwindow.h"
+#include "childprocess.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
@@ -14,12 +15,6 @@
 namespace {
 
 const QString exporter = QStringLiteral(PLUVO_EXPORT_BIN);
-
-QStringList entries(const QString &dir)
-{
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 QStringList pageNames()
 {
@@ -79,28 +74,8 @@ struct Run
 
 Run runExporter(const QStringList &arguments, QProcess *process = nullptr)
 {
-    QProcess own;
-    QProcess &p = process ? *process : own;
-    p.start(exporter, arguments);
-    Run run;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = p.exitCode();
-    run.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return run;
-}
-
-ModalAnswerer::Answer closing(const ModalAnswerer::Answer &answer)
-{
-    return [answer](QWidget *w) {
-        QPointer<QWidget> modal(w);
-        answer(w);
-        if (modal && modal->isVisible()) {
-            if (auto *dialog = qobject_cast<QDialog *>(modal.data()))
-                dialog->reject();
-        }
-    };
+    const ProcessRun run = runProcess(exporter, arguments, {}, 60000, process);
+    return {run.exitCode, run.outText(), run.errText()};
 }
 
 } // namespace

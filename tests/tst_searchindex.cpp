@@ -1,6 +1,7 @@
+#include "core/markup.h"
+#include "search/searchindex.h"
 #include "testfiles.h"
 #include "testsettings.h"
-#include "wiki/searchindex.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -433,7 +434,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, visible);
-        QCOMPARE(SearchIndex::visibleText(text), visible);
+        QCOMPARE(::visibleText(text), visible);
     }
 
     void commandLine_data()

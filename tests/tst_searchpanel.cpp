@@ -1,13 +1,16 @@
 #include "app/editwindow.h"
+#include "core/pagestore.h"
 #include "editor/wtextzone.h"
+#include "search/searchindex.h"
+#include "search/searchpanel.h"
 #include "testfiles.h"
 #include "testsettings.h"
-#include "wiki/searchindex.h"
 
 #include <QAction>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -56,6 +59,42 @@ QString currentTab(const Panel &p)
 {
     return p.tabs->currentIndex() < 0 ? QString() : p.tabs->tabText(p.tabs->currentIndex());
 }
+
+QStringList excerpts(QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->item(i)->data(Qt::UserRole).toString());
+    return items;
+}
+
+// The panel alone in a window, over a wiki whose index is built.
+struct LonePanel
+{
+    QMainWindow window;
+    SearchPanel *panel;
+    QLineEdit *field;
+    QListWidget *results;
+
+    explicit LonePanel(const QString &wiki)
+    {
+        SearchIndex index(wiki);
+        QVERIFY(index.openForWriting());
+        QVERIFY(index.update().complete);
+        index.close();
+        panel = new SearchPanel(&window, nullptr, nullptr, nullptr);
+        panel->setWiki(wiki);
+        field = window.findChild<QLineEdit *>(QStringLiteral("searchField"));
+        results = window.findChild<QListWidget *>(QStringLiteral("searchResults"));
+    }
+
+    // Types the words and Enter, which searches at once.
+    void search(const QString &words)
+    {
+        field->setText(words);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+};
 
 } // namespace
 
@@ -268,6 +307,49 @@ private slots:
         QTRY_COMPARE(p.results->count(), 30);
         w.openPage(QString("Page 0"));
         QTRY_COMPARE(p.backlinks->count(), count);
+    }
+
+    void titlesComeBeforeExcerpts()
+    {
+        LonePanel p(wiki);
+        p.search("courgette");
+        // The search has not let the window's thread run since.
+        QCOMPARE(sorted(texts(p.results)), (QStringList{"Courgettes", "Paillage", "Tomates"}));
+        QCOMPARE(excerpts(p.results), (QStringList{"", "", ""}));
+        QTRY_VERIFY(!excerpts(p.results).contains(QString()));
+        QVERIFY2(excerpts(p.results).at(0).contains("<b>courgettes</b>"),
+                 qPrintable(excerpts(p.results).at(0)));
+    }
+
+    void excerptsOfAnOlderQueryAreDropped()
+    {
+        LonePanel p(wiki);
+        p.search("courgette");
+        // Time for the excerpts of "courgette" to be sent while the window does not take them.
+        QThread::msleep(300);
+        p.search("juillet");
+        QStringList shown;
+        connect(p.results->model(), &QAbstractItemModel::dataChanged,
+                [&](const QModelIndex &from) { shown.append(from.data(Qt::UserRole).toString()); });
+        QCOMPARE(texts(p.results), QStringList{"Paillage"});
+        QTRY_COMPARE(excerpts(p.results), QStringList{"Couvrir les courgettes en <b>juillet</b>."});
+        shown.removeAll(QString());
+        QCOMPARE(shown, QStringList{"Couvrir les courgettes en <b>juillet</b>."});
+    }
+
+    void anExcerptFollowsASave()
+    {
+        QTemporaryDir dir;
+        const PageStore pages(dir.path());
+        QVERIFY(pages.writeText("Ail", "Ail rose et topinambour."));
+        QVERIFY(pages.writeText("Oignons", "Oignons jaunes."));
+        LonePanel p(dir.path());
+        p.search("topinambour");
+        QTRY_COMPARE(excerpts(p.results), QStringList{"Ail rose et <b>topinambour</b>."});
+
+        QVERIFY(pages.writeText("Ail", "Ail blanc et topinambour."));
+        p.panel->pageSaved("Ail");
+        QTRY_COMPARE(excerpts(p.results), QStringList{"Ail blanc et <b>topinambour</b>."});
     }
 
     void switchingWikisSearchesTheNewOne()

@@ -1,33 +1,13 @@
 #include "app/editwindow.h"
-#include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
-
-class EditWindowInspector
-{
-public:
-    static const QStringList &openPages(const EditWindow &w) { return w.openPages; }
-    static const QString &wikiDir(const EditWindow &w) { return w.wikiDir; }
-};
-
-static QTabWidget *tabs(EditWindow &w)
-{
-    return w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-}
-
-static QStringList tabTexts(EditWindow &w)
-{
-    QStringList texts;
-    for (int i = 0; i < tabs(w)->count(); ++i)
-        texts << tabs(w)->tabText(i);
-    return texts;
-}
 
 class TestSettings : public QObject
 {
@@ -65,10 +45,10 @@ void TestSettings::firstRunWithEmptyStore()
     window.show();
     QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo"));
     QCOMPARE(tabs(window)->count(), 0);
-    QVERIFY(window.findChild<QAction *>("actionAstuces")->isChecked());
-    QVERIFY(window.findChild<QAction *>("actionListe_des_pages")->isChecked());
+    QVERIFY(action(window, "actionAstuces")->isChecked());
+    QVERIFY(action(window, "actionListe_des_pages")->isChecked());
     QVERIFY(window.findChild<QLabel *>("tipsLabel")->isVisible());
-    QVERIFY(window.findChild<QTreeWidget *>("listView")->isVisible());
+    QVERIFY(tree(window)->isVisible());
 }
 
 void TestSettings::roundTrip()
@@ -79,7 +59,7 @@ void TestSettings::roundTrip()
         window.openPage(QStringLiteral("Zèbre"));
         window.openPage(QStringLiteral("Accueil"));
         window.openPage(QStringLiteral("Notes"));
-        window.findChild<QAction *>("actionAstuces")->trigger();
+        action(window, "actionAstuces")->trigger();
     }
     QSettings settings;
     QCOMPARE(settings.value("lastWikiLocation").toString(), wiki.path());
@@ -93,10 +73,10 @@ void TestSettings::roundTrip()
     QCOMPARE(EditWindowInspector::wikiDir(window), wiki.path());
     QCOMPARE(tabTexts(window), (QStringList{"Zèbre", "Accueil", "Notes"}));
     QCOMPARE(tabs(window)->currentIndex(), 2);
-    QVERIFY(!window.findChild<QAction *>("actionAstuces")->isChecked());
+    QVERIFY(!action(window, "actionAstuces")->isChecked());
     QVERIFY(!window.findChild<QLabel *>("tipsLabel")->isVisible());
-    QVERIFY(window.findChild<QTreeWidget *>("listView")->isVisible());
-    window.findChild<QAction *>("actionAstuces")->trigger();
+    QVERIFY(tree(window)->isVisible());
+    action(window, "actionAstuces")->trigger();
     QVERIFY(window.findChild<QLabel *>("tipsLabel")->isVisible());
 }
 
@@ -132,8 +112,8 @@ void TestSettings::storedTitles()
     QCOMPARE(tabTexts(window), opened);
     QCOMPARE(EditWindowInspector::openPages(window), opened);
     QCOMPARE(tabs(window)->tabText(tabs(window)->currentIndex()), current);
-    QVERIFY(!window.findChild<QTreeWidget *>("listView")->isVisible());
-    QVERIFY(!window.findChild<QAction *>("actionListe_des_pages")->isChecked());
+    QVERIFY(!tree(window)->isVisible());
+    QVERIFY(!action(window, "actionListe_des_pages")->isChecked());
 }
 
 void TestSettings::pagesWithoutWikiAreNotRead()

@@ -1,7 +1,9 @@
+#include "core/pagestore.h"
+#include "core/markup.h"
 #include "app/editwindow.h"
-#include "wiki/links.h"
-#include "wiki/pagetree.h"
-#include "wiki/wikimodel.h"
+#include "core/titles.h"
+#include "app/pagetree.h"
+#include "core/wikimodel.h"
 
 #include "testfiles.h"
 #include "testsettings.h"
@@ -16,6 +18,19 @@
 #include <unistd.h>
 
 using Map = QMap<QString, QStringList>;
+
+// pageCategories with the empty entries that everyPageHasEntry stands for.
+static Map pageCategoriesWithEntries(const WikiModel &model)
+{
+    Map map = model.pageCategories;
+    if (model.everyPageHasEntry) {
+        for (const QString &title : model.pageFiles) {
+            if (!map.contains(title))
+                map.insert(title, QStringList());
+        }
+    }
+    return map;
+}
 
 // A folder of pages: name -> UTF-8 content.
 static void makeWiki(const QString &dir, const QList<QPair<QString, QString>> &pages)
@@ -174,7 +189,7 @@ void TestWikiModel::twoCategoriesSharingAPage()
                           {"x", ""},
                           {"y", ""},
                           {"z", ""}});
-    const WikiModel model = loadWikiModel(dir.path());
+    const WikiModel model = loadWikiModel(PageStore(dir.path()));
     QCOMPARE(model.pageFiles, (QStringList{"category_A", "category_B", "x", "y", "z"}));
     QCOMPARE(model.categories, (Map{{"A", {"category_A", "y"}}, {"B", {"category_B", "x", "y"}}}));
     QCOMPARE(model.pageCategories,
@@ -188,7 +203,7 @@ void TestWikiModel::categoriesListingEachOther()
 {
     QTemporaryDir dir;
     makeWiki(dir.path(), {{"category_A", "[[category_B]]"}, {"category_B", "[[category_A]]"}});
-    const WikiModel model = loadWikiModel(dir.path());
+    const WikiModel model = loadWikiModel(PageStore(dir.path()));
     QCOMPARE(model.categories,
              (Map{{"A", {"category_A", "category_B"}}, {"B", {"category_B", "category_A"}}}));
     QCOMPARE(model.pageCategories, (Map{{"category_A", {"A", "B"}}, {"category_B", {"A", "B"}}}));
@@ -199,7 +214,7 @@ void TestWikiModel::selfLinkingCategory()
 {
     QTemporaryDir dir;
     makeWiki(dir.path(), {{"category_Moi", "[[category_Moi]] [[autre]]"}});
-    const WikiModel model = loadWikiModel(dir.path());
+    const WikiModel model = loadWikiModel(PageStore(dir.path()));
     QCOMPARE(model.categories.value("Moi"), (QStringList{"category_Moi", "autre", "category_Moi"}));
     QCOMPARE(model.pageCategories.value("category_Moi"), (QStringList{"Moi", "Moi"}));
     QCOMPARE(treeLines(model), (QStringList{"Moi", "  category_Moi", "  autre", "  category_Moi"}));
@@ -209,7 +224,7 @@ void TestWikiModel::linkToMissingPage()
 {
     QTemporaryDir dir;
     makeWiki(dir.path(), {{"category_C", "[[fantôme]]"}, {"réel", "texte"}});
-    const WikiModel model = loadWikiModel(dir.path());
+    const WikiModel model = loadWikiModel(PageStore(dir.path()));
     QCOMPARE(model.pageCategories.value("fantôme"), QStringList{"C"});
     QVERIFY(!model.pageFiles.contains("fantôme"));
     QCOMPARE(model.uncategorizedPages, QStringList{"réel"});
@@ -226,7 +241,7 @@ void TestWikiModel::onlyPlainFilesArePages()
                           {"b", ""}});
     QVERIFY(QDir(dir.path()).mkdir("sous-dossier"));
     writeFile(dir.path() + "/sous-dossier/page", "x");
-    const WikiModel model = loadWikiModel(dir.path());
+    const WikiModel model = loadWikiModel(PageStore(dir.path()));
     QCOMPARE(model.pageFiles,
              (QStringList{" a page", "b", "category_", "Category_x", "l'été #1 %"}));
     QCOMPARE(model.categories, (Map{{"", {"category_", " a page"}}}));
@@ -238,7 +253,7 @@ void TestWikiModel::categoryKeysOrdinal()
     QTemporaryDir dir;
     makeWiki(dir.path(),
              {{"category_apple", ""}, {"category_Zoo", ""}, {"category_été", ""}, {"aaa", ""}});
-    const WikiModel model = loadWikiModel(dir.path());
+    const WikiModel model = loadWikiModel(PageStore(dir.path()));
     QCOMPARE(model.categories.keys(), (QStringList{"Zoo", "apple", "été"}));
     QCOMPARE(treeLines(model), (QStringList{"Zoo", "  category_Zoo", "apple", "  category_apple",
                                             "été", "  category_été", "aaa"}));
@@ -257,7 +272,7 @@ void TestWikiModel::missingFolder()
     QFETCH(QString, relative);
     QTemporaryDir dir;
     writeFile(dir.path() + "/fichier", "x");
-    const WikiModel model = loadWikiModel(dir.path() + relative);
+    const WikiModel model = loadWikiModel(PageStore(dir.path() + relative));
     QVERIFY(model.pageFiles.isEmpty());
     QVERIFY(model.categories.isEmpty());
     QVERIFY(model.pageCategories.isEmpty());
@@ -284,8 +299,8 @@ void TestWikiModel::saveOrdinaryPage()
 {
     QTemporaryDir dir;
     makeWiki(dir.path(), {{"category_A", "[[p]]"}, {"p", ""}, {"q", ""}});
-    WikiModel model = loadWikiModel(dir.path());
-    refreshAfterSave(model, dir.path(), "q");
+    WikiModel model = loadWikiModel(PageStore(dir.path()));
+    refreshAfterSave(model, PageStore(dir.path()), "q");
     QCOMPARE(model.pageFiles, (QStringList{"category_A", "p", "q"}));
     QCOMPARE(pageCategoriesWithEntries(model),
              (Map{{"category_A", {"A"}}, {"p", {"A"}}, {"q", {}}}));
@@ -296,9 +311,9 @@ void TestWikiModel::saveNewPage()
 {
     QTemporaryDir dir;
     makeWiki(dir.path(), {{"b", ""}, {"D", ""}});
-    WikiModel model = loadWikiModel(dir.path());
+    WikiModel model = loadWikiModel(PageStore(dir.path()));
     makeWiki(dir.path(), {{"C", "nouveau"}});
-    refreshAfterSave(model, dir.path(), "C");
+    refreshAfterSave(model, PageStore(dir.path()), "C");
     QCOMPARE(model.pageFiles, (QStringList{"b", "C", "D"}));
     QCOMPARE(model.uncategorizedPages, (QStringList{"b", "C", "D"}));
 }
@@ -307,9 +322,9 @@ void TestWikiModel::saveNewPageListedByCategory()
 {
     QTemporaryDir dir;
     makeWiki(dir.path(), {{"category_A", "[[futur]]"}});
-    WikiModel model = loadWikiModel(dir.path());
+    WikiModel model = loadWikiModel(PageStore(dir.path()));
     makeWiki(dir.path(), {{"futur", "enfin"}});
-    refreshAfterSave(model, dir.path(), "futur");
+    refreshAfterSave(model, PageStore(dir.path()), "futur");
     QCOMPARE(model.pageFiles, (QStringList{"category_A", "futur"}));
     QVERIFY(model.uncategorizedPages.isEmpty());
     QCOMPARE(treeLines(model), (QStringList{"A", "  category_A", "  futur"}));
@@ -319,18 +334,18 @@ void TestWikiModel::saveCategoryLosingAndGainingLinks()
 {
     QTemporaryDir dir;
     makeWiki(dir.path(), {{"category_A", "[[m]] [[n]]"}, {"m", ""}, {"n", ""}, {"o", ""}});
-    WikiModel model = loadWikiModel(dir.path());
+    WikiModel model = loadWikiModel(PageStore(dir.path()));
     QCOMPARE(model.uncategorizedPages, QStringList{"o"});
 
     makeWiki(dir.path(), {{"category_A", "[[o]] [[n]] [[o]]"}});
-    refreshAfterSave(model, dir.path(), "category_A");
+    refreshAfterSave(model, PageStore(dir.path()), "category_A");
     QCOMPARE(model.categories.value("A"), (QStringList{"category_A", "n", "o"}));
     QCOMPARE(model.pageCategories.value("m"), QStringList());
     QCOMPARE(model.pageCategories.value("o"), QStringList{"A"});
     QCOMPARE(model.uncategorizedPages, QStringList{"m"});
 
     makeWiki(dir.path(), {{"category_A", "plus rien"}});
-    refreshAfterSave(model, dir.path(), "category_A");
+    refreshAfterSave(model, PageStore(dir.path()), "category_A");
     QCOMPARE(model.categories.value("A"), QStringList{"category_A"});
     QCOMPARE(model.uncategorizedPages, (QStringList{"m", "n", "o"}));
 }
@@ -339,9 +354,9 @@ void TestWikiModel::saveSelfLinkRemoved()
 {
     QTemporaryDir dir;
     makeWiki(dir.path(), {{"category_S", "[[category_S]]"}});
-    WikiModel model = loadWikiModel(dir.path());
+    WikiModel model = loadWikiModel(PageStore(dir.path()));
     makeWiki(dir.path(), {{"category_S", ""}});
-    refreshAfterSave(model, dir.path(), "category_S");
+    refreshAfterSave(model, PageStore(dir.path()), "category_S");
     QCOMPARE(model.categories.value("S"), QStringList{"category_S"});
     QCOMPARE(model.pageCategories.value("category_S"), QStringList{"S"});
 }
@@ -350,9 +365,9 @@ void TestWikiModel::saveNewCategoryPage()
 {
     QTemporaryDir dir;
     makeWiki(dir.path(), {{"category_z", ""}, {"p", ""}});
-    WikiModel model = loadWikiModel(dir.path());
+    WikiModel model = loadWikiModel(PageStore(dir.path()));
     makeWiki(dir.path(), {{"category_new", "[[p]]"}});
-    refreshAfterSave(model, dir.path(), "category_new");
+    refreshAfterSave(model, PageStore(dir.path()), "category_new");
     QCOMPARE(model.categories.keys(), (QStringList{"new", "z"}));
     QCOMPARE(model.pageFiles, (QStringList{"category_new", "category_z", "p"}));
     QVERIFY(model.uncategorizedPages.isEmpty());
@@ -363,11 +378,11 @@ void TestWikiModel::saveUnreadableCategoryPage()
 {
     QTemporaryDir dir;
     makeWiki(dir.path(), {{"category_A", "[[p]]"}, {"p", ""}});
-    WikiModel model = loadWikiModel(dir.path());
+    WikiModel model = loadWikiModel(PageStore(dir.path()));
     // The page file has been replaced by a folder: it reads as an empty text.
     QVERIFY(QFile::remove(dir.path() + "/category_A"));
     QVERIFY(QDir(dir.path()).mkdir("category_A"));
-    refreshAfterSave(model, dir.path(), "category_A");
+    refreshAfterSave(model, PageStore(dir.path()), "category_A");
     QCOMPARE(model.categories.value("A"), QStringList{"category_A"});
     QCOMPARE(model.uncategorizedPages, QStringList{"p"});
 }
@@ -395,7 +410,7 @@ void TestWikiModel::sameAsLiteralSteps()
             if (rng.bounded(2))
                 makeWiki(dir.path(), {{title, randomText()}});
         }
-        WikiModel model = loadWikiModel(dir.path());
+        WikiModel model = loadWikiModel(PageStore(dir.path()));
         LiteralModel literal;
         literal.open(dir.path());
         for (int save = 0; save < 8; ++save) {
@@ -406,7 +421,7 @@ void TestWikiModel::sameAsLiteralSteps()
             QCOMPARE(model.uncategorizedPages, literal.uncategorizedPages);
             const QString title = pool[rng.bounded(pool.size())];
             makeWiki(dir.path(), {{title, randomText()}});
-            refreshAfterSave(model, dir.path(), title);
+            refreshAfterSave(model, PageStore(dir.path()), title);
             literal.saved(dir.path(), title);
         }
     }
@@ -474,7 +489,7 @@ void TestWikiModel::undecodableNamesAreNotPages()
     for (const QByteArray &file : raw)
         makeRawFile(dir.path(), file);
     makeWiki(dir.path(), {{"category_A", "[[café]]"}});
-    const WikiModel model = loadWikiModel(dir.path());
+    const WikiModel model = loadWikiModel(PageStore(dir.path()));
     for (const QByteArray &file : raw)
         ::unlink((QFile::encodeName(dir.path()) + '/' + file).constData());
     QTextCodec::setCodecForLocale(previous);
@@ -505,7 +520,7 @@ void TestWikiModel::treeFollowsRandomSaves()
             if (rng.bounded(2))
                 makeWiki(dir.path(), {{title, randomText()}});
         }
-        WikiModel model = loadWikiModel(dir.path());
+        WikiModel model = loadWikiModel(PageStore(dir.path()));
         QTreeWidget tree;
         fillPageTree(&tree, model.categories, model.uncategorizedPages);
         QTreeWidgetItem *unfolded = nullptr;
@@ -520,7 +535,7 @@ void TestWikiModel::treeFollowsRandomSaves()
             }
             const QString title = pool[rng.bounded(pool.size())];
             makeWiki(dir.path(), {{title, randomText()}});
-            const WikiChange change = refreshAfterSave(model, dir.path(), title);
+            const WikiChange change = refreshAfterSave(model, PageStore(dir.path()), title);
             updatePageTree(&tree, model.categories, model.uncategorizedPages, change);
 
             QCOMPARE(treeLines(tree), treeLines(model));
@@ -542,7 +557,7 @@ void TestWikiModel::treeKeepsItsPlace()
     for (int i = 0; i < 300; ++i)
         pages.append({QStringLiteral("page %1").arg(i, 3, 10, QLatin1Char('0')), QString()});
     makeWiki(dir.path(), pages);
-    WikiModel model = loadWikiModel(dir.path());
+    WikiModel model = loadWikiModel(PageStore(dir.path()));
     QTreeWidget tree;
     tree.resize(200, 150);
     fillPageTree(&tree, model.categories, model.uncategorizedPages);
@@ -561,7 +576,7 @@ void TestWikiModel::treeKeepsItsPlace()
 
     auto save = [&](const QString &title, const QString &text) {
         makeWiki(dir.path(), {{title, text}});
-        const WikiChange change = refreshAfterSave(model, dir.path(), title);
+        const WikiChange change = refreshAfterSave(model, PageStore(dir.path()), title);
         updatePageTree(&tree, model.categories, model.uncategorizedPages, change);
         QCoreApplication::processEvents();
         QCOMPARE(treeLines(tree), treeLines(model));

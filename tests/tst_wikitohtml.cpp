@@ -1,4 +1,4 @@
-#include "editor/wikitohtml.h"
+#include "core/wikitohtml.h"
 #include "escapedtext.h"
 #include "referencerenderer.h"
 
@@ -9,17 +9,6 @@
 Q_DECLARE_METATYPE(HrefMode)
 
 namespace {
-
-const QString boxOpening = QStringLiteral(
-    "<table style=\"float:right;page-break-before:always;border-style:solid;border-color:black;\" "
-    "border=\"1\" cellspacing=\"0\" width=\"25%\"><tr><td>");
-const QString bodySeparator = QStringLiteral("</td></tr></table><table width=\"70%\"><tr><td>");
-const QString boxClosing = QStringLiteral("</td></tr></table>");
-
-QString sideBox(const QString &box, const QString &body)
-{
-    return boxOpening + box + bodySeparator + body + boxClosing;
-}
 
 QString chars(std::initializer_list<char16_t> units)
 {

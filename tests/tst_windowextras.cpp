@@ -4,6 +4,7 @@
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -15,29 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-QTabWidget *tabs(EditWindow &w)
-{
-    return w.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-}
-
-QTreeWidget *tree(EditWindow &w)
-{
-    return w.findChild<QTreeWidget *>(QStringLiteral("listView"));
-}
-
-QStringList tabTexts(EditWindow &w)
-{
-    QStringList texts;
-    for (int i = 0; i < tabs(w)->count(); ++i)
-        texts << tabs(w)->tabText(i);
-    return texts;
-}
-
-QString currentTab(EditWindow &w)
-{
-    return tabs(w)->tabText(tabs(w)->currentIndex());
-}
 
 QSize firstRunSize()
 {
@@ -226,9 +204,7 @@ void TestWindowExtras::ctrlWClosesCurrentTab()
     for (const char *title : {"x", "y", "z"})
         window.openPage(QString::fromLatin1(title));
     tabs(window)->setCurrentIndex(1);
-    auto *zone = qobject_cast<WTextZone *>(tabs(window)->widget(1));
-    zone->editMode();
-    zone->findChild<QPlainTextEdit *>("plainTextEdit")->setPlainText("y modifiée");
+    typeInto(editor(window, 1), QStringLiteral("y modifiée"));
 
     ModalAnswerer answerer;
     answerer.expectButton(QMessageBox::Save);
@@ -242,8 +218,8 @@ void TestWindowExtras::ctrlWClosesCurrentTab()
     // From inside the page's text too.
     QVERIFY(showActive(window));
     window.openPage(QStringLiteral("y"));
-    auto *text = tabs(window)->currentWidget()->findChild<QPlainTextEdit *>("plainTextEdit");
-    qobject_cast<WTextZone *>(tabs(window)->currentWidget())->editMode();
+    auto *text = child<QPlainTextEdit>(currentZone(window), "plainTextEdit");
+    currentZone(window)->editMode();
     text->setFocus();
     QTest::keyClick(text, Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(tabTexts(window), (QStringList{"x", "z"}));

@@ -1,6 +1,9 @@
+#include "childprocess.h"
+#include "closinganswers.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
+#include "windowdriver.h"
 
 #include <QPlainTextEdit>
 #include <QTextBrowser>
@@ -9,26 +12,15 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include <csignal>
-#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utime.h>
 
 class WTextZoneInspector
 {
 public:
-    static bool saved(const WTextZone &zone) { return zone.saved; }
+    static bool saved(const WTextZone &zone) { return zone.isSaved(); }
 };
-
-template <typename T> static T *child(WTextZone &zone, const char *name)
-{
-    T *widget = zone.findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
-}
 
 static QString mode(WTextZone &zone)
 {
@@ -193,6 +185,7 @@ void TestWTextZone::loadingLeavesPageSaved()
         QVERIFY(child<QTextBrowser>(zone, "formatedDisplay")->toHtml().contains("href=\"Notes\""));
         QCOMPARE(mode(zone), QStringLiteral("view"));
         QVERIFY(WTextZoneInspector::saved(zone));
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     QCOMPARE(answerer.seen, QStringList());
 }
@@ -236,10 +229,9 @@ void TestWTextZone::closingAsksAfterAnEdit()
         zone.setTitle("Ma page");
         zone.editMode();
         setText(zone, "nouveau");
+        zone.close(); // as its tab closes: asks about unsaved text
     }
-    QCOMPARE(answerer.seen,
-             QStringList{"Enregistrer ?|L'onglet que vous allez fermer (Ma page) n'a pas été "
-                         "enregistré, que voulez-vous faire ?"});
+    QCOMPARE(answerer.seen, QStringList{closingQuestion("Ma page")});
     QCOMPARE(readFile(dir.path() + "/Ma page"), fileAfter);
 }
 
@@ -255,6 +247,7 @@ void TestWTextZone::missingPageAsksAndSavesEmptyFile()
         QCOMPARE(mode(zone), QStringLiteral("view"));
         QCOMPARE(shownText(zone), QString());
         QVERIFY(!WTextZoneInspector::saved(zone));
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     QCOMPARE(answerer.seen.size(), 1);
     QCOMPARE(readFile(dir.path() + "/nouvelle"), QByteArray());
@@ -320,6 +313,7 @@ void TestWTextZone::failedSaveKeepsOldFileAndTells()
         QVERIFY2(answerer.seen.first().startsWith(
                      "Enregistrement impossible|La page « p » n'a pas pu être enregistrée : "),
                  qPrintable(answerer.seen.first()));
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     QCOMPARE(answerer.seen.size(), 2);
     QCOMPARE(readFile(root.path() + "/ailleurs" + (fault == "gone" ? "/p" : "")),
@@ -358,6 +352,7 @@ void TestWTextZone::titlesNamingNoPageFile()
         zone.setTitle(title);
         QCOMPARE(shownText(zone), QString());
         setText(zone, "écrasé ?");
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     QCOMPARE(answerer.seen.size(), 2);
     QVERIFY2(answerer.seen[1].contains(reason), qPrintable(answerer.seen[1]));
@@ -448,6 +443,7 @@ void TestWTextZone::untouchedPageKeepsBytes()
         QCOMPARE(saves.count(), 2);
         QVERIFY(WTextZoneInspector::saved(zone));
         QCOMPARE(mode(zone), QStringLiteral("view"));
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     QCOMPARE(answerer.seen, QStringList());
     QCOMPARE(readFile(dir.path() + "/p"), bytes);
@@ -518,6 +514,7 @@ void TestWTextZone::encodingsKept()
         zone.viewMode();
         QCOMPARE(readFile(dir.path() + "/p"),
                  saved + (saved.startsWith("\xff\xfe") ? QByteArray(".\0", 2) : QByteArray(".")));
+        zone.close(); // as its tab closes: asks about unsaved text
     }
     QCOMPARE(answerer.seen, message.isEmpty() ? QStringList() : QStringList{message});
 }
@@ -608,11 +605,7 @@ void TestWTextZone::outsideChanges()
     QCOMPARE(WTextZoneInspector::saved(zone), savedAfter);
     if (answer != int(QMessageBox::NoButton)) {
         QCOMPARE(answerer.seen.size(), 1);
-        QCOMPARE(answerer.seen.first(),
-                 QStringLiteral("Page modifiée ailleurs|Le fichier de la page « p » a été modifié "
-                                "hors de cet onglet depuis qu'il l'a lu ou enregistré.\nLe "
-                                "remplacer par le texte de l'onglet, ou garder le fichier et "
-                                "laisser ce texte non enregistré ?"));
+        QCOMPARE(answerer.seen.first(), changedElsewhereQuestion("p"));
     } else {
         QCOMPARE(answerer.seen, QStringList());
     }
@@ -639,19 +632,12 @@ void TestWTextZone::specialFileIsRefused()
     QFETCH(QString, kind);
     QTemporaryDir dir;
     const QString path = dir.path() + "/spécial";
-    pid_t writer = -1;
+    std::unique_ptr<FifoWriter> writer;
     if (kind == "fifo") {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
         // Should a reader wait on the FIFO, this writer lets it go on after a while.
-        writer = fork();
-        QVERIFY(writer >= 0);
-        if (writer == 0) {
-            ::sleep(3);
-            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0)
-                (void)!::write(fd, "lu", 2);
-            _exit(0);
-        }
+        writer.reset(new FifoWriter(path));
+        QVERIFY(writer->started());
     } else {
         QVERIFY(QFile::link("/dev/zero", path));
     }
@@ -664,15 +650,11 @@ void TestWTextZone::specialFileIsRefused()
         QCOMPARE(editedText(zone), QString());
         zone.editMode();
         zone.viewMode();
+        zone.close(); // as its tab closes: asks about unsaved text
     }
-    if (writer > 0) {
-        ::kill(writer, SIGKILL);
-        ::waitpid(writer, nullptr, 0);
-    }
+    writer.reset();
     QCOMPARE(answerer.seen,
-             QStringList{"Lecture impossible|La page « spécial » n'a pas pu être lue : ce n'est "
-                         "pas un fichier ordinaire.\nL'onglet s'ouvre vide ; son fichier ne sera "
-                         "pas remplacé sans votre accord."});
+             QStringList{readFailure("spécial", "ce n'est pas un fichier ordinaire")});
     QFileInfo info(path);
     QVERIFY(kind == "fifo" ? !info.isFile() && info.exists() : info.isSymLink());
 }

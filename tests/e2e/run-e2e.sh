@@ -22,7 +22,7 @@ root=$PWD
 build=${PLUVO_BUILD_DIR:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
 pluvo=$build/app/pluvo
-first_run=$build/app/pluvo-first-run
+first_run=$build/tools/pluvo-first-run
 
 fail() {
     echo "FAIL: $*" >&2

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+QT_BEGIN_NAMESPACE
+class QTabWidget;
+QT_END_NAMESPACE
+
+class Wiki;
+class WTextZone;
+
+// The open pages: one tab of the tab widget for each, holding its editor. It alone opens and
+// closes them, and asks before text would be lost. The text of a tab is its page's title.
+class PageTabs : public QObject
+{
+    Q_OBJECT
+
+public:
+    PageTabs(QTabWidget *tabWidget, const Wiki *wiki, QObject *parent = nullptr);
+
+    // The titles of the pages that have a tab, in the order they were opened (not the order of
+    // the tabs on screen).
+    const QStringList &titles() const { return openPages; }
+    int count() const;
+    WTextZone *editor(int index) const;
+    WTextZone *currentEditor() const;
+    // The title of the current tab's page, empty without tabs.
+    QString currentTitle() const;
+    // The index of the page's tab, -1 when it has none.
+    int indexOf(const QString &title) const;
+
+    // Opens the page in a new last tab and makes it current, or makes its tab current when it
+    // has one already. Does nothing for an empty title.
+    void open(const QString &title);
+    // Closes the tab at index: shown while its editor asks whether to save, then the tab that
+    // was current before is current again. False when the tab stays (its text could not be
+    // saved) or there is no such tab.
+    bool close(int index);
+    // Closes every tab, from the current one; false as soon as one stays open.
+    bool closeAll();
+    // Asks about every tab with unsaved text, from left to right, showing each. False when one
+    // could not be saved; title then names it.
+    bool confirmCloseAll(QString *title);
+    // Asks about every tab with unsaved text and closes them all, whatever the answers: the
+    // window is going. Saves made now are not reported (no pageSaved).
+    void closeAllAtExit();
+    // Reads the page again in its tab when it has one and holds no unsaved text.
+    void reload(const QString &title);
+
+signals:
+    // A link was clicked in a page; a page was written by its tab.
+    void linkClicked(QUrl url);
+    void pageSaved(QString title);
+
+private:
+    QPointer<QTabWidget> tabWidget;
+    const Wiki *wiki;
+    QStringList openPages;
+};

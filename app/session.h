@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+QT_BEGIN_NAMESPACE
+class QSettings;
+QT_END_NAMESPACE
+
+// What Pluvo keeps between runs in the settings store of organization "Halvek", application
+// "Pluvo": every key it reads or writes is here.
+class Session
+{
+public:
+    // The folder of the wiki opened last (written when a wiki is opened).
+    static inline const QString lastWikiLocation = QStringLiteral("lastWikiLocation");
+    // The titles of the pages that had a tab at exit, in the order they were opened.
+    static inline const QString lastOpenedPages = QStringLiteral("lastOpenedPages");
+    // Whether the tips and the page tree are shown.
+    static inline const QString showTips = QStringLiteral("showTips");
+    static inline const QString showPagesList = QStringLiteral("showPagesList");
+    // Whether the search panel is shown.
+    static inline const QString showSearch = QStringLiteral("showSearch");
+    // The window's size and place (QWidget::saveGeometry).
+    static inline const QString windowGeometry = QStringLiteral("windowGeometry");
+    // Which step of reopening the last session a start is in, so that a start that stopped in
+    // the middle (a crash) does not repeat that step the next time: "wiki" or "pages".
+    static inline const QString restoringStep = QStringLiteral("restoringStep");
+
+    enum class RestoreStep
+    {
+        None,
+        Wiki,
+        Pages
+    };
+    // The step a previous start stopped in, None when it went to its end.
+    static RestoreStep interruptedRestore(const QSettings &settings);
+    // Notes the step a start is in (written at once), or that it is over (None).
+    static void markRestore(QSettings &settings, RestoreStep step);
+};

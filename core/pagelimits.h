@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+// Bounds that keep the window responsive whatever a page or the files it refers to hold.
+// Lengths are in UTF-16 code units, sizes in bytes.
+
+// A page is rendered as HTML only when it is short and has no very long line: the view
+// lays the whole rendering out at once, and a long line costs far more than its length.
+constexpr int maxRenderedLength = 128 * 1024;
+constexpr int maxRenderedLineLength = 20000;
+
+// A page opens in the plain text editor only when its file and its longest line are below
+// these bounds; a larger page opens read-only and is never written back.
+constexpr qint64 maxEditedFileSize = 16 * 1024 * 1024;
+constexpr int maxEditedLineLength = 300000;
+// A page longer than this goes into the editor in steps of about this length.
+constexpr int editorStepLength = 256 * 1024;
+// Beyond this line length the editor does not wrap lines, which would take seconds.
+constexpr int maxWrappedLineLength = 10000;
+
+// How much of a page the view shows as plain text when it does not render it, and the
+// length of the display lines that a longer line is cut into.
+constexpr int previewLength = 256 * 1024;
+constexpr int previewLineLength = 1000;
+
+// Images and style sheets that a page refers to.
+constexpr qint64 maxResourceSize = 16 * 1024 * 1024;
+constexpr qint64 maxImagePixels = 32 * 1024 * 1024;
+
+int longestLineLength(const QString &text);
+
+bool rendersAsHtml(const QString &text);
+bool fitsEditor(const QString &text);
+
+// The first length code units of the text, every line longer than lineLength cut into
+// display lines of that length.
+QString previewLines(const QString &text, int length = previewLength,
+                     int lineLength = previewLineLength);

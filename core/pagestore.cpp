@@ -1,0 +1,569 @@
+#include "core/pagestore.h"
+
+#include "core/fileerror.h"
+#include "core/titles.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Why a file did not open. Qt refuses a folder without a system call, so errno would not tell.
+QString openErrorText(const QString &path, const QFileDevice &file)
+{
+    const int saved = errno;
+    if (QFileInfo(path).isDir())
+        return fileErrorText(EISDIR, QString());
+    return fileErrorText(saved, file.errorString());
+}
+
+const char *notRegularReason = "ce n'est pas un fichier ordinaire";
+
+QByteArray hashOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
+
+qint64 modifiedOf(const struct stat &info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+// Size and time of a regular file; no hash.
+PageStamp stampOfInfo(const struct stat &info)
+{
+    PageStamp stamp;
+    stamp.exists = true;
+    stamp.size = info.st_size;
+    stamp.modified = modifiedOf(info);
+    return stamp;
+}
+
+void setStamp(PageStamp *stamp, const struct stat &info, const QByteArray &bytes)
+{
+    *stamp = stampOfInfo(info);
+    stamp->hash = hashOf(bytes);
+}
+
+// Reads a regular file, at most maxSize bytes of it (all of it when maxSize is negative): a
+// larger file is refused when whole is set, else only its beginning is read. Opening without
+// blocking keeps a FIFO or a device from holding the program before its type is known.
+bool readFileBytes(const QString &path, QByteArray *bytes, struct stat *info, int *errorNumber,
+                   QString *error, qint64 maxSize = -1, bool whole = true)
+{
+    bytes->clear();
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *errorNumber = errno;
+        // A socket does not open at all.
+        struct stat other;
+        if (*errorNumber != ENOENT && ::stat(QFile::encodeName(path).constData(), &other) == 0 &&
+            !S_ISREG(other.st_mode) && !S_ISDIR(other.st_mode)) {
+            *errorNumber = 0;
+            failWith(error, QString::fromUtf8(notRegularReason));
+            return false;
+        }
+        failWith(error, fileErrorText(*errorNumber, QString()));
+        return false;
+    }
+    if (::fstat(fd, info) != 0) {
+        *errorNumber = errno;
+        ::close(fd);
+        failWith(error, fileErrorText(*errorNumber, QString()));
+        return false;
+    }
+    if (!S_ISREG(info->st_mode)) {
+        *errorNumber = S_ISDIR(info->st_mode) ? EISDIR : 0;
+        ::close(fd);
+        failWith(error, *errorNumber ? fileErrorText(EISDIR, QString())
+                                     : QString::fromUtf8(notRegularReason));
+        return false;
+    }
+    const qint64 limit = maxSize < 0 ? qint64(INT_MAX) - 1 : std::min<qint64>(maxSize, INT_MAX - 1);
+    if (whole && maxSize >= 0 && qint64(info->st_size) > maxSize) {
+        *errorNumber = EFBIG;
+        ::close(fd);
+        failWith(error, QStringLiteral("fichier trop grand"));
+        return false;
+    }
+    if (info->st_size > 0)
+        bytes->reserve(int(std::min<qint64>(info->st_size, limit)));
+    char buffer[65536];
+    while (bytes->size() < limit) {
+        const ssize_t got =
+            ::read(fd, buffer, size_t(std::min<qint64>(sizeof buffer, limit - bytes->size())));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *errorNumber = errno;
+            ::close(fd);
+            bytes->clear();
+            failWith(error, fileErrorText(*errorNumber, QString()));
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes->append(buffer, int(got));
+    }
+    // Only a file read to its end is whole: one that grew past the bound is refused.
+    if (whole && bytes->size() == limit) {
+        char more;
+        ssize_t got;
+        while ((got = ::read(fd, &more, 1)) < 0 && errno == EINTR) {
+        }
+        if (got > 0) {
+            *errorNumber = EFBIG;
+            ::close(fd);
+            bytes->clear();
+            failWith(error, QStringLiteral("fichier trop grand"));
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+bool isUnicodeCodec(const QTextCodec *codec)
+{
+    const int mib = codec->mibEnum();
+    return mib == 106 || (mib >= 1013 && mib <= 1019);
+}
+
+// The bytes of a text in a codec, or false when the codec cannot represent it exactly.
+bool encodeExactly(const QString &text, QTextCodec *codec, bool byteOrderMark, QByteArray *bytes)
+{
+    QString whole = text;
+    if (byteOrderMark)
+        whole.prepend(QChar(QChar::ByteOrderMark));
+    QTextCodec::ConverterState state{QTextCodec::IgnoreHeader};
+    *bytes = codec->fromUnicode(whole.constData(), whole.size(), &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0)
+        return false;
+    if (isUnicodeCodec(codec))
+        return true;
+    return codec->toUnicode(*bytes) == text;
+}
+
+// The text of bytes in a codec, or false when the bytes are not exactly text in that codec.
+bool decodeExactly(const QByteArray &bytes, QTextCodec *codec, bool byteOrderMark, QString *text)
+{
+    QTextCodec::ConverterState state;
+    *text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0)
+        return false;
+    // The Unicode decoders flag every byte they cannot take; a byte-order mark they drop is
+    // found before.
+    if (isUnicodeCodec(codec))
+        return true;
+    QByteArray again;
+    return encodeExactly(*text, codec, byteOrderMark, &again) && again == bytes;
+}
+
+QTextCodec *codecOf(const PageEncoding &encoding)
+{
+    QTextCodec *codec = encoding.codec.isEmpty() ? QTextCodec::codecForLocale()
+                                                 : QTextCodec::codecForName(encoding.codec);
+    return codec ? codec : QTextCodec::codecForName("UTF-8");
+}
+
+void decodePage(const QByteArray &bytes, QString *text, PageEncoding *encoding)
+{
+    *encoding = PageEncoding();
+    if (QTextCodec *marked = QTextCodec::codecForUtfText(bytes, nullptr)) {
+        if (decodeExactly(bytes, marked, true, text)) {
+            encoding->codec = marked->name();
+            encoding->byteOrderMark = true;
+            return;
+        }
+    }
+    if (!decodeExactly(bytes, codecOf(*encoding), false, text)) {
+        encoding->codec = "windows-1252";
+        if (!decodeExactly(bytes, QTextCodec::codecForName(encoding->codec), false, text)) {
+            encoding->codec = "ISO-8859-1";
+            *text = QTextCodec::codecForName(encoding->codec)->toUnicode(bytes);
+        }
+    }
+}
+
+// A symbolic link that points at no file would make the save create one wherever it points.
+bool checkLinkTarget(const QByteArray &path, QString *error)
+{
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return true;
+    if (::stat(path.constData(), &info) == 0)
+        return true;
+    const int saved = errno;
+    failWith(error, saved == ENOENT ? QStringLiteral("c'est un lien symbolique vers un fichier "
+                                                     "qui n'existe pas")
+                                    : fileErrorText(saved, QString()));
+    return false;
+}
+
+bool writeFileBytes(const QString &path, const QByteArray &bytes, PageStamp *stamp, QString *error)
+{
+    const QByteArray encodedPath = QFile::encodeName(path);
+    if (!checkLinkTarget(encodedPath, error))
+        return false;
+    struct stat existing;
+    const bool replaces =
+        ::stat(encodedPath.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        failWith(error, openErrorText(path, file));
+        return false;
+    }
+    if (replaces) {
+        // The owner first: changing it may clear the set-user and set-group bits.
+        // Where the system refuses, the file keeps what it can: the group alone, or neither.
+        const bool ownerKept = ::fchown(file.handle(), existing.st_uid, existing.st_gid) == 0 ||
+                               ::fchown(file.handle(), uid_t(-1), existing.st_gid) == 0;
+        const bool modeKept = ::fchmod(file.handle(), existing.st_mode & 07777) == 0;
+        Q_UNUSED(ownerKept)
+        Q_UNUSED(modeKept)
+    }
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const int saved = errno;
+        const QString reason = fileErrorText(saved, file.errorString());
+        file.cancelWriting();
+        failWith(error, reason);
+        return false;
+    }
+    errno = 0;
+    if (!file.commit()) {
+        failWith(error, fileErrorText(errno, file.errorString()));
+        return false;
+    }
+    if (stamp) {
+        struct stat info;
+        if (::stat(encodedPath.constData(), &info) == 0)
+            setStamp(stamp, info, bytes);
+        else
+            *stamp = PageStamp();
+    }
+    return true;
+}
+
+QByteArray pageBytes(const QString &text, PageEncoding *encoding)
+{
+#ifdef Q_OS_WIN
+    QString onDisk = text;
+    onDisk.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+#else
+    const QString &onDisk = text;
+#endif
+    QByteArray bytes;
+    if (encodeExactly(onDisk, codecOf(*encoding), encoding->byteOrderMark, &bytes))
+        return bytes;
+    encoding->codec = "UTF-8";
+    encoding->byteOrderMark = true;
+    encodeExactly(onDisk, codecOf(*encoding), true, &bytes);
+    return bytes;
+}
+
+// How many bytes at the end of a start cut by a bound can be a character cut in two: the
+// bytes of an incomplete UTF-8 sequence, or an incomplete unit (or a high surrogate) of the
+// UTF-16 and UTF-32 that a byte-order mark names. Nothing else is ever left out.
+int cutCharacterBytes(const QByteArray &bytes)
+{
+    const int n = bytes.size();
+    const QTextCodec *marked = QTextCodec::codecForUtfText(bytes, nullptr);
+    const int mib = marked ? marked->mibEnum() : 106;
+    if (mib >= 1017 && mib <= 1019) // UTF-32
+        return n % 4;
+    if (mib >= 1013 && mib <= 1015) { // UTF-16
+        int cut = n % 2;
+        if (n - cut >= 2) {
+            const uchar *s = reinterpret_cast<const uchar *>(bytes.constData()) + n - cut - 2;
+            const ushort unit = mib == 1014 ? ushort(s[0] | s[1] << 8) : ushort(s[0] << 8 | s[1]);
+            if (QChar::isHighSurrogate(unit))
+                cut += 2;
+        }
+        return cut;
+    }
+    int continuation = 0;
+    while (continuation < 3 && continuation < n &&
+           (uchar(bytes.at(n - 1 - continuation)) & 0xC0) == 0x80)
+        ++continuation;
+    if (continuation == n)
+        return 0;
+    const uchar lead = uchar(bytes.at(n - 1 - continuation));
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length > continuation + 1 ? continuation + 1 : 0;
+}
+
+// The start of a page, cut at maxBytes, decoded as the whole page would be: a character cut
+// by the bound would make valid text look like bytes of another encoding, so the start is
+// first read without the bytes of a last character the bound may have cut.
+void decodePageStart(const QByteArray &bytes, qint64 maxBytes, QString *text,
+                     PageEncoding *encoding)
+{
+    const int cut = bytes.size() < maxBytes ? 0 : cutCharacterBytes(bytes);
+    if (cut > 0) {
+        decodePage(bytes.left(bytes.size() - cut), text, encoding);
+        if (encoding->codec.isEmpty() || encoding->byteOrderMark)
+            return;
+    }
+    decodePage(bytes, text, encoding);
+}
+
+// Drops a carriage return wherever it stands: pages are read in text mode.
+void dropCarriageReturns(QString *text)
+{
+    text->remove(QLatin1Char('\r'));
+}
+
+} // namespace
+
+QString encodingName(const PageEncoding &encoding)
+{
+    const QString name = encoding.codec.isEmpty()
+                             ? QString::fromLatin1(QTextCodec::codecForLocale()->name())
+                             : QString::fromLatin1(encoding.codec);
+    if (encoding.byteOrderMark)
+        return name + QStringLiteral(" avec marque d'ordre des octets");
+    return name;
+}
+
+QByteArray PageStamp::sizeAndTime() const
+{
+    return QByteArray::number(modified) + ' ' + QByteArray::number(size);
+}
+
+PageStore::PageStore(const QString &dir) : folder(dir) {}
+
+QString PageStore::pathOf(const QString &title) const
+{
+    return folder + QLatin1Char('/') + title;
+}
+
+// What QDir::Files lets through (plain files and links to them, no hidden names), without
+// QDir's stat of every entry when the entry's type is known: on a large wiki the listing is
+// most of the opening time. found receives the name and, when withStamps is set, its stat.
+// With every set, hidden names and links that point nowhere are listed too.
+template <typename Found>
+static bool listFolder(const QString &folder, bool withStamps, Found found, bool every = false)
+{
+    const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    DIR *dir = opendir(path.constData());
+    if (!dir)
+        return false;
+    while (const dirent *entry = readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (!every || name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            continue;
+        struct stat info;
+        if (every && entry->d_type == DT_LNK) {
+            if (fstatat(dirfd(dir), name, &info, 0) != 0)
+                info.st_mode = S_IFLNK; // a link to nothing: copying it fails and says so
+            else if (!S_ISREG(info.st_mode))
+                continue;
+        } else if (withStamps || entry->d_type != DT_REG) {
+            if (fstatat(dirfd(dir), name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+                continue;
+        }
+        found(name, info);
+    }
+    closedir(dir);
+    return true;
+}
+
+bool PageStore::canList(QString *error) const
+{
+    errno = 0;
+    DIR *dir =
+        opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!dir)
+        return failWith(error, fileErrorText(errno, QStringLiteral("lecture impossible")));
+    closedir(dir);
+    return true;
+}
+
+QStringList PageStore::titles() const
+{
+    QStringList titles;
+    const bool utf8Locale = localeIsUtf8();
+    listFolder(folder, false, [&titles, utf8Locale](const char *name, const struct stat &) {
+        QString title;
+        if (pageTitleOfName(name, int(std::strlen(name)), utf8Locale, &title))
+            titles.append(title);
+    });
+    return titles;
+}
+
+bool PageStore::entries(QVector<Entry> *entries) const
+{
+    return listFolder(folder, true, [entries](const char *name, const struct stat &info) {
+        entries->append({QByteArray(name), stampOfInfo(info)});
+    });
+}
+
+PageStamp PageStore::stampOf(const QString &title) const
+{
+    struct stat info;
+    if (!namesPageFile(title) || ::stat(QFile::encodeName(pathOf(title)).constData(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
+        return PageStamp();
+    return stampOfInfo(info);
+}
+
+bool PageStore::changedSince(const QString &title, PageStamp *stamp) const
+{
+    const QString path = pathOf(title);
+    struct stat info;
+    if (!namesPageFile(title) || ::stat(QFile::encodeName(path).constData(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
+        return stamp->exists;
+    if (!stamp->exists || info.st_size != stamp->size)
+        return true;
+    if (modifiedOf(info) == stamp->modified)
+        return false;
+    QByteArray bytes;
+    int errorNumber = 0;
+    if (!readFileBytes(path, &bytes, &info, &errorNumber, nullptr) || hashOf(bytes) != stamp->hash)
+        return true;
+    setStamp(stamp, info, bytes);
+    return false;
+}
+
+PageRead PageStore::read(const QString &title, QString *text, PageEncoding *encoding,
+                         PageStamp *stamp, QString *error) const
+{
+    text->clear();
+    *encoding = PageEncoding();
+    *stamp = PageStamp();
+    if (folder.isEmpty() || !namesPageFile(title)) {
+        failWith(error, noPageFileReason(title));
+        return PageRead::NoPageFile;
+    }
+    QByteArray bytes;
+    struct stat info;
+    int errorNumber = 0;
+    if (!readFileBytes(pathOf(title), &bytes, &info, &errorNumber, error)) {
+        if (errorNumber == ENOENT)
+            return PageRead::Missing;
+        return errorNumber == EISDIR || errorNumber == ENOTDIR ? PageRead::NoPageFile
+                                                               : PageRead::Unreadable;
+    }
+    decodePage(bytes, text, encoding);
+    dropCarriageReturns(text);
+    setStamp(stamp, info, bytes);
+    return PageRead::Read;
+}
+
+bool PageStore::readText(const QString &title, QString *text, QString *error) const
+{
+    PageEncoding encoding;
+    PageStamp stamp;
+    return read(title, text, &encoding, &stamp, error) == PageRead::Read;
+}
+
+bool PageStore::readStart(const QString &title, qint64 maxBytes, QString *text) const
+{
+    text->clear();
+    QByteArray bytes;
+    if (folder.isEmpty() || !namesPageFile(title) ||
+        !readRegularFile(pathOf(title), maxBytes, false, &bytes))
+        return false;
+    PageEncoding encoding;
+    decodePageStart(bytes, maxBytes, text, &encoding);
+    dropCarriageReturns(text);
+    return true;
+}
+
+bool PageStore::readBytes(const QString &title, QByteArray *bytes, QString *error) const
+{
+    bytes->clear();
+    if (folder.isEmpty() || !namesPageFile(title))
+        return failWith(error, noPageFileReason(title));
+    struct stat info;
+    int errorNumber = 0;
+    return readFileBytes(pathOf(title), bytes, &info, &errorNumber, error);
+}
+
+bool PageStore::write(const QString &title, const QString &text, PageEncoding *encoding,
+                      PageStamp *stamp, QString *error) const
+{
+    if (folder.isEmpty() || !namesPageFile(title))
+        return failWith(error, noPageFileReason(title));
+    return writeFileBytes(pathOf(title), pageBytes(text, encoding), stamp, error);
+}
+
+bool PageStore::writeText(const QString &title, const QString &text, QString *error) const
+{
+    PageEncoding encoding;
+    return write(title, text, &encoding, nullptr, error);
+}
+
+bool PageStore::writeBytes(const QString &title, const QByteArray &bytes, PageStamp *stamp,
+                           QString *error) const
+{
+    if (folder.isEmpty() || !namesPageFile(title))
+        return failWith(error, noPageFileReason(title));
+    return writeFileBytes(pathOf(title), bytes, stamp, error);
+}
+
+bool PageStore::copyFilesTo(const QString &to, QString *error) const
+{
+    QStringList names;
+    QHash<QString, mode_t> modeOf;
+    const bool listed = listFolder(
+        folder, true,
+        [&](const char *name, const struct stat &info) {
+            const QString decoded = QFile::decodeName(name);
+            names.append(decoded);
+            modeOf.insert(decoded, info.st_mode);
+        },
+        true);
+    if (!listed)
+        return failWith(error, fileErrorText(errno, QStringLiteral("lecture impossible")));
+    sortTitles(names);
+    for (const QString &name : qAsConst(names)) {
+        const QString from = pathOf(name);
+        const QString copy = to + QLatin1Char('/') + name;
+        QByteArray bytes;
+        struct stat info;
+        int errorNumber = 0;
+        QString reason;
+        if (!readFileBytes(from, &bytes, &info, &errorNumber, &reason) ||
+            !writeFileBytes(copy, bytes, nullptr, &reason))
+            return failWith(error, QStringLiteral("copie de « ") + from +
+                                       QStringLiteral(" » impossible : ") + reason);
+        ::chmod(QFile::encodeName(copy).constData(), modeOf.value(name) & 07777);
+    }
+    return true;
+}
+
+bool PageStore::readRegularFile(const QString &path, qint64 maxSize, bool whole, QByteArray *bytes)
+{
+    struct stat info;
+    int errorNumber = 0;
+    return readFileBytes(path, bytes, &info, &errorNumber, nullptr, maxSize, whole);
+}
+
+qint64 PageStore::regularFileSize(const QString &path)
+{
+    struct stat info;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
+        return -1;
+    return qint64(info.st_size);
+}

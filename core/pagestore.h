@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The encoding a page file was read in, which a save keeps while it can represent the text.
+struct PageEncoding
+{
+    QByteArray codec; // empty: the locale's encoding
+    bool byteOrderMark = false;
+
+    bool operator==(const PageEncoding &other) const
+    {
+        return codec == other.codec && byteOrderMark == other.byteOrderMark;
+    }
+    bool operator!=(const PageEncoding &other) const { return !(*this == other); }
+};
+
+// A French name of the encoding, for the messages.
+QString encodingName(const PageEncoding &encoding);
+
+// What a page file was when it was last looked at: to notice changes made by others, and to
+// tell the search index which pages changed since it read them.
+struct PageStamp
+{
+    bool exists = false;
+    qint64 size = -1;
+    qint64 modified = 0; // nanoseconds since the epoch
+    QByteArray hash;     // of the bytes, when they were read or written
+
+    // "<modified> <size>": what the search index keeps of a page to find it changed.
+    QByteArray sizeAndTime() const;
+};
+
+enum class PageRead
+{
+    Read,
+    Missing,    // no such file: a new page
+    NoPageFile, // a title that names no page file, or a folder
+    Unreadable, // the file exists but could not be read as a page
+};
+
+// The page files of one wiki folder: the file dir + "/" + title holds the whole text of the
+// page titled title. This is the one place that lists, stats, reads and writes them.
+//
+// A page is read in the locale's encoding, unless a byte-order mark names another one or its
+// bytes are not text in the locale's encoding (they are then read as Windows-1252, which keeps
+// every byte). Carriage returns are dropped when reading. Only regular files are read, and
+// never in a way that blocks on a FIFO or a device.
+//
+// A page is written through a temporary file renamed over it, so that a failed write leaves
+// the previous file whole; the file keeps its owner, group and mode where the system allows
+// it, and a symbolic link that points at no file is not followed to create one.
+class PageStore
+{
+public:
+    PageStore() = default;
+    explicit PageStore(const QString &dir);
+
+    const QString &dir() const { return folder; }
+    QString pathOf(const QString &title) const;
+
+    // Listing. The page files are the plain files of the folder (and links to them): no
+    // sub-folders, no hidden names, no names that do not decode in the locale's encoding.
+
+    // Whether the folder can be listed; error tells why not.
+    bool canList(QString *error = nullptr) const;
+    // Their titles, in the order of the folder. A folder that cannot be read gives none.
+    QStringList titles() const;
+
+    struct Entry
+    {
+        QByteArray name; // the file name as the system gives it
+        PageStamp stamp; // size and time, no hash
+    };
+    // Every page file with its stamp; names are not decoded (see pageTitleOfName). False when
+    // the folder cannot be read.
+    bool entries(QVector<Entry> *entries) const;
+
+    // Looking at one page without reading it.
+
+    // Its size and time (no hash); exists is false for anything but a regular file.
+    PageStamp stampOf(const QString &title) const;
+    // Whether the file differs from the stamp. Its bytes are read only when its size or time
+    // changed; a file whose bytes are the same gets its new time in the stamp.
+    bool changedSince(const QString &title, PageStamp *stamp) const;
+
+    // Reading.
+
+    // The page's text, the encoding it was read in and its stamp.
+    PageRead read(const QString &title, QString *text, PageEncoding *encoding, PageStamp *stamp,
+                  QString *error = nullptr) const;
+    // The page's text alone. On failure the text is empty and error holds the reason.
+    bool readText(const QString &title, QString *text, QString *error = nullptr) const;
+    // The text of at most the first maxBytes bytes of the page, decoded as the whole page
+    // would be (a character cut by the bound is left out).
+    bool readStart(const QString &title, qint64 maxBytes, QString *text) const;
+    // The page's bytes as they are on disk.
+    bool readBytes(const QString &title, QByteArray *bytes, QString *error = nullptr) const;
+
+    // Writing.
+
+    // Writes the text in the encoding given, or in UTF-8 with a byte-order mark when that
+    // encoding cannot represent the text (encoding then tells so).
+    bool write(const QString &title, const QString &text, PageEncoding *encoding, PageStamp *stamp,
+               QString *error = nullptr) const;
+    // Writes the text in the locale's encoding (or UTF-8 with a byte-order mark, as above).
+    bool writeText(const QString &title, const QString &text, QString *error = nullptr) const;
+    // Writes the bytes as they are.
+    bool writeBytes(const QString &title, const QByteArray &bytes, PageStamp *stamp = nullptr,
+                    QString *error = nullptr) const;
+
+    // Copies every file of the folder into the folder `to`, byte for byte with its permissions:
+    // the pages and the other files too (hidden ones, links), but no sub-folder. The names go
+    // in the order of their titles. On failure, error tells which file and why.
+    bool copyFilesTo(const QString &to, QString *error = nullptr) const;
+
+    // Files that are not pages: images and style sheets of a page.
+
+    // Reads at most maxSize bytes of a regular file, never blocking on a FIFO or a device: a
+    // larger file is refused when whole is set, else only its beginning is read.
+    static bool readRegularFile(const QString &path, qint64 maxSize, bool whole, QByteArray *bytes);
+    // The size of a regular file, or -1 for anything else (missing, folder, FIFO, device...).
+    // Never blocks: the file is not opened.
+    static qint64 regularFileSize(const QString &path);
+
+private:
+    QString folder;
+};

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/pagestore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+QT_BEGIN_NAMESPACE
+class QTextDocument;
+class QTimer;
+QT_END_NAMESPACE
+
+// The text of one open page, without any widget: the document that the editor shows, the
+// page file it comes from (its encoding and stamp), and whether it can be edited at all.
+//
+// The document is modified exactly when its text is not known to be in the page file: after
+// an edit, after a failed read, and for a page that has no file yet. The text document's own
+// modified flag follows, but is not the reference: QPlainTextEdit::setPlainText clears it.
+class PageDocument : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PageDocument(QObject *parent = nullptr);
+    ~PageDocument() override;
+
+    // The wiki folder; set before load().
+    void setStore(const PageStore &store);
+    const PageStore &store() const { return pages; }
+    const QString &title() const { return pageTitle; }
+    bool isBound() const { return bound; }
+
+    QTextDocument *textDocument() const { return document; }
+    // The text as the document holds it (no-break spaces kept, paragraphs as line feeds).
+    QString text() const;
+
+    // Binds the document to the page titled title and reads it. A page too large to edit is
+    // not read whole: only its start is kept (readOnlyStart()) and the document stays empty.
+    // A large page goes into the document in steps (see isWhole()).
+    PageRead load(const QString &title);
+
+    // Whether the document holds the whole page and may be edited and saved: false for a page
+    // too large to edit, and while a large page is still going into the document.
+    bool isWhole() const { return whole; }
+    bool isReadOnly() const { return readOnly; }
+    const QString &readOnlyStart() const { return startText; }
+
+    bool isModified() const { return edited; }
+    // The text was changed by the user (the editor calls it on every change of its text);
+    // changes the document makes itself, loading a page, do not count.
+    void markEdited();
+    // The file exists but could not be read; it is replaced only by a typed text, on request.
+    bool isUnreadable() const { return unreadable; }
+    const QString &readError() const { return readFailure; }
+    // Whether closing now would lose text: an edit that is not in the page file, unless the
+    // user chose to discard it.
+    bool hasUnsavedText() const;
+    void setDiscarded(bool discarded) { userDiscarded = discarded; }
+    // The text is what the page file held when it was last read or written.
+    bool textIsOnDisk(const QString &text) const;
+
+    // Whether another program changed the page file since it was read or written.
+    bool changedOnDisk();
+    // Reads the page again when another program changed its file and the document holds no
+    // edit. True when it did.
+    bool reloadIfChangedOnDisk();
+
+    enum class Save
+    {
+        Written,    // the file now holds the text
+        Unchanged,  // the file held the text already and was left as it is
+        Reloaded,   // another program changed the file and the document, without edits, follows
+        Kept,       // the user chose to keep the file as another program left it
+        Failed,     // the write failed: error tells why, the file keeps its previous content
+        NotSaveable // no page, or the document does not hold the whole page
+    };
+    // The questions a save may have to ask: whether to replace a file changed by another
+    // program, and whether to replace a file that could not be read.
+    struct Questions
+    {
+        std::function<bool()> replaceChangedFile;
+        std::function<bool()> replaceUnreadableFile;
+    };
+    // Writes the text to the page file in its encoding; encodingBefore receives the encoding
+    // the file had, so that a change of it can be told.
+    Save save(const Questions &questions, QString *error, PageEncoding *encodingBefore);
+
+    const PageEncoding &encoding() const { return diskEncoding; }
+    // The page's text as the file held it when it was last read or written.
+    const QString &fileText() const { return diskText; }
+    // The length of the longest line of the page as it was read.
+    int longestLine() const { return longestLineOfPage; }
+
+signals:
+    // The text of the page went into the document anew (a load, or a step of one).
+    void loaded();
+    // The document now holds the whole page (after the last step of a large one).
+    void becameWhole();
+
+private:
+    void setModified(bool modified);
+    void setText(const QString &text);
+    void fillStep();
+
+    PageStore pages;
+    QString pageTitle;
+    bool bound = false;
+    QTextDocument *document;
+    // The page file as last read or written: its text, encoding and stamp.
+    QString diskText;
+    PageEncoding diskEncoding;
+    PageStamp diskStamp;
+    bool unreadable = false;
+    QString readFailure;
+    bool userDiscarded = false;
+    bool edited = false;
+    int loading = 0; // > 0 while the document puts the page's own text in
+    bool whole = true;
+    bool readOnly = false;
+    QString startText;
+    int longestLineOfPage = 0;
+    // The text of a large page that goes into the document in steps, and how far it went.
+    QString pendingText;
+    int pendingFrom = 0;
+    QTimer *fillTimer = nullptr;
+};

@@ -1,0 +1,73 @@
+#include "export/exportflow.h"
+
+#include "core/wiki.h"
+#include "export/exportdialog.h"
+#include "export/htmlexport.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+static ExportOptions optionsOf(const exportDialog &dialog)
+{
+    ExportOptions options;
+    options.categoriesLinks = dialog.categoriesLinks();
+    options.nameTitle = dialog.nameTitle();
+    options.wikiName = dialog.wikiName();
+    options.nameTop = dialog.nameTop();
+    options.indexLink = dialog.indexLink();
+    options.linksPage = dialog.linksPage();
+    return options;
+}
+
+void exportWikiInteractively(QWidget *parent, const Wiki &wiki)
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        parent, QStringLiteral("Choisir un dossier pour exporter le wiki"), QString(),
+        QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return;
+    if (!isSameFolder(folder, wiki.dir())) {
+        exportWikiTo(parent, wiki, folder);
+        return;
+    }
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        parent, QStringLiteral("Collision"),
+        QStringLiteral("Le dossier d'export que vous avez choisi est le même que celui "
+                       "d'édition et cela pourrait poser des problèmes par la suite.\n"
+                       "Voulez-vous changer de dossier d'export ?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
+    if (answer == QMessageBox::Yes)
+        exportWikiInteractively(parent, wiki);
+    else if (answer == QMessageBox::No)
+        exportWikiTo(parent, wiki, wiki.dir());
+}
+
+void exportWikiTo(QWidget *parent, const Wiki &wiki, const QString &destination)
+{
+    exportDialog dialog(parent);
+    if (dialog.exec() == QDialog::Rejected)
+        return;
+    const ExportOptions options = optionsOf(dialog);
+    const WikiModel &model = wiki.model();
+
+    QProgressDialog progress(QStringLiteral("Pages exportées :"), QStringLiteral(""), 0,
+                             model.pageFiles.size(), parent);
+    progress.setValue(0);
+    progress.setCancelButton(nullptr);
+    progress.setWindowTitle(QStringLiteral("Pluvo - Export"));
+
+    const QVector<ExportFailure> failures =
+        exportWikiPages(wiki.store(), model.pageFiles, model.pageCategories, destination, options,
+                        [&progress](int done) { progress.setValue(done); });
+
+    if (failures.isEmpty()) {
+        QMessageBox::information(parent, QStringLiteral("Exporté !"),
+                                 QStringLiteral("Exportation terminée !"), QMessageBox::Ok,
+                                 QMessageBox::NoButton);
+    } else {
+        QMessageBox::warning(parent, QStringLiteral("Exportation incomplète"),
+                             exportFailureReport(failures, model.pageFiles.size()), QMessageBox::Ok,
+                             QMessageBox::NoButton);
+    }
+}

@@ -1,0 +1,30 @@
+#include "export/indexflow.h"
+
+#include "core/wiki.h"
+#include "export/indexpage.h"
+
+#include <QMessageBox>
+
+IndexWrite writeIndexPage(QWidget *parent, const Wiki &wiki)
+{
+    const QString title = QStringLiteral("index");
+    if (indexNeedsConfirmation(wiki.store()) &&
+        QMessageBox::question(
+            parent, QStringLiteral("Remplacer la page « index » ?"),
+            QStringLiteral("La page « index » existe déjà et n'a pas été générée par Pluvo : "
+                           "elle a peut-être été écrite à la main.\nVoulez-vous la remplacer "
+                           "par l'index généré ?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return IndexWrite::Declined;
+    const WikiModel &model = wiki.model();
+    const QString text =
+        indexPageText(model.categories.keys(), model.uncategorizedPages, model.pageFiles);
+    QString error;
+    if (!wiki.store().writeText(title, text, &error)) {
+        QMessageBox::warning(parent, QStringLiteral("Enregistrement impossible"),
+                             QStringLiteral("La page « index » n'a pas pu être enregistrée : ") +
+                                 error + QStringLiteral("."));
+        return IndexWrite::Failed;
+    }
+    return IndexWrite::Written;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "search/excerpt.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+// One result of a search: the page title, what the query matched in the page, and an HTML
+// excerpt of its text where the matched words are in <b> (see excerpt.h).
+struct SearchHit
+{
+    QString title;
+    QString snippet;
+    ExcerptTerms terms;
+};
+
+// What bringing an index up to date did.
+struct IndexUpdate
+{
+    int pages = 0;        // pages of the wiki folder
+    int indexed = 0;      // new or changed pages (re)indexed
+    int removed = 0;      // pages gone from the folder, taken out of the index
+    bool complete = true; // false when stopped early by the progress function
+};
+
+// The full-text index of one wiki, kept in the user's cache (never in the wiki folder): page
+// titles and texts with accents and case folded and French stems, and the link targets of
+// every page for "pages that link here". A damaged index is rebuilt.
+//
+// One object is used by one thread only. Several objects may open the same index: one for
+// writing (the index allows a single writer), any number for reading; readers see what the
+// writer has committed once they reopen.
+class SearchIndex
+{
+public:
+    // Called after each page with the pages done and the pages to do; returning false stops
+    // the update (what is done so far is kept).
+    using Progress = std::function<bool(int done, int total)>;
+
+    explicit SearchIndex(const QString &wikiDir);
+    ~SearchIndex();
+    SearchIndex(const SearchIndex &) = delete;
+    SearchIndex &operator=(const SearchIndex &) = delete;
+
+    // The cache folder that holds the index of a wiki folder, named from a hash of the wiki
+    // folder's canonical path.
+    static QString folderFor(const QString &wikiDir);
+
+    QString wikiDir() const;
+    QString folder() const;
+
+    // Opens the index for writing, creating it, or making it anew when it cannot be read.
+    // False when no index can be written there, or when another program is writing it.
+    bool openForWriting();
+    // Opens the index for reading only. False when there is no usable index.
+    bool openForReading();
+    // A reader catches up with the writer's last commit (opening the index if needed).
+    bool reopen();
+    void close();
+    bool isOpen() const;
+    bool isWritable() const;
+    // True when the last openForWriting failed because another writer holds the index.
+    bool isLocked() const;
+    // Why the last opening or update failed, in French.
+    QString errorString() const;
+
+    // Compares every page's modification time and size with what the index holds, then
+    // indexes new and changed pages and removes the pages that are gone. Commits at the end;
+    // commit() may be called from the progress function to make the pages done so far
+    // searchable.
+    IndexUpdate update(const Progress &progress = Progress());
+    // Indexes one page again after it was written, or removes it when it is no longer a page
+    // file, and commits.
+    bool indexPage(const QString &title);
+    bool commit();
+
+    // The pages matching a query (see searchquery.h), best first, with what the query matched
+    // in each, and their excerpts when withSnippets is set.
+    QVector<SearchHit> search(const QString &query, int limit, bool withSnippets = true);
+    // The titles of the pages whose text links to the title, sorted ignoring case.
+    QStringList linksTo(const QString &title);
+    int pageCount();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
