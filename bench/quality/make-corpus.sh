@@ -32,6 +32,7 @@ if [ -n "$missing" ]; then
     fi
     echo "make-corpus: installing$missing" >&2
     apt-get update -q >&2
+    # shellcheck disable=SC2086 # one argument per package
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing >&2
 fi
 
@@ -47,12 +48,14 @@ unset MANPAGER PAGER MANOPT MANROFFOPT MAN_KEEP_FORMATTING GROFF_SGR
 list=$(mktemp)
 trap 'rm -f "$list"' EXIT
 # Regular files only: a symbolic link is another name of a page already there.
+# shellcheck disable=SC2086 # one argument per package
 dpkg-query -L $packages | grep -E '^/usr/share/man/fr/man[0-9][^/]*/[^/]+\.gz$' | sort -u |
     while IFS= read -r f; do
         [ -f "$f" ] && [ ! -L "$f" ] && printf '%s\n' "$f"
     done >"$list"
 
 # Renders each manual page given as argument into the wiki folder $out.
+# shellcheck disable=SC2016 # expanded by the shells that xargs starts
 render='
 out=$1; shift
 for f in "$@"; do
@@ -76,4 +79,4 @@ tr '\n' '\0' <"$list" | nice xargs -0 -P 2 -n 25 sh -c "$render" render "$out"
 for p in $packages; do
     printf '%s %s\n' "$p" "$(dpkg-query -W -f '${Version}' "$p")"
 done
-echo "$(ls "$out" | wc -l) pages in $out"
+echo "$(find "$out" -maxdepth 1 -type f | wc -l) pages in $out"
