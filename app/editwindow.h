@@ -14,6 +14,7 @@ class EditWindow;
 QT_END_NAMESPACE
 
 class PageTabs;
+class Recovery;
 class SearchPanel;
 class Wiki;
 
@@ -44,17 +45,23 @@ public slots:
     void pageSaved(QString title);
     void dispTree();
     void generateIndex();
+    // Offers to restore each recovery copy left by a Pluvo that stopped before its text was
+    // saved (a crash, a kill, a power cut): restored, kept for later, or deleted.
+    void offerRecoveryCopies();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void restoreSession();
+    void endWithoutQuestions();
 
     Ui::EditWindow *ui;
     Wiki *wiki;
     PageTabs *tabs;
     SearchPanel *searchPanel;
+    Recovery *recovery;
+    bool endingOnSignal = false;
 
     friend class EditWindowInspector;
 };
