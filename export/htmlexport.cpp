@@ -91,8 +91,19 @@ bool writeExportFile(const QString &path, const QString &html, QString *error)
         if (fd < 0 && errno != EEXIST)
             break;
     }
-    if (fd < 0)
-        return failWith(errno, error);
+    if (fd < 0) {
+        // The real cause: the folder itself may be gone, or be no folder.
+        const int saved = errno;
+        struct stat info;
+        const QString where = path.left(path.lastIndexOf(QLatin1Char('/')));
+        if (::stat(QFile::encodeName(where).constData(), &info) != 0 && errno == ENOENT)
+            return failWith(error, QStringLiteral("le dossier d'export « ") + where +
+                                       QStringLiteral(" » n'existe pas"));
+        if (::stat(QFile::encodeName(where).constData(), &info) == 0 && !S_ISDIR(info.st_mode))
+            return failWith(error, QStringLiteral("« ") + where +
+                                       QStringLiteral(" » n'est pas un dossier"));
+        return failWith(saved, error);
+    }
     // A file that is replaced keeps its permissions, as with QSaveFile.
     struct stat existing;
     if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode))

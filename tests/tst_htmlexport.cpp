@@ -358,10 +358,10 @@ void TestHtmlExport::failedPages_data()
         << "Tomates" << ExportFailure::Writing << "c'est un dossier";
     QTest::newRow("destination is a file")
         << "file destination"
-        << "" << ExportFailure::Writing << "un élément du chemin n'est pas un dossier";
-    QTest::newRow("destination vanished")
+        << "" << ExportFailure::Writing << "« DEST » n'est pas un dossier";
+    QTest::newRow("destination vanished: the reason names the folder gone")
         << "vanished destination"
-        << "" << ExportFailure::Writing << "le dossier ou le fichier n'existe pas";
+        << "" << ExportFailure::Writing << "le dossier d'export « DEST » n'existe pas";
 }
 
 void TestHtmlExport::failedPages()
@@ -399,7 +399,7 @@ void TestHtmlExport::failedPages()
     for (const ExportFailure &failure : failures) {
         failedTitles << failure.title;
         QCOMPARE(failure.stage, stage);
-        QCOMPARE(failure.reason, reason);
+        QCOMPARE(failure.reason, QString(reason).replace("DEST", dest));
         const QString path = stage == ExportFailure::Reading ? wiki.path() + "/" + failure.title
                                                              : dest + "/" + failure.title + ".html";
         QCOMPARE(failure.path, path);
