@@ -36,6 +36,8 @@ EditWindow::EditWindow(QWidget *parent)
             [this](WTextZone *editor) { recovery->watch(editor, wiki->dir()); });
     connect(tabs, &PageTabs::editorClosing, recovery, &Recovery::closing);
     connect(recovery, &Recovery::terminationRequested, this, &EditWindow::endWithoutQuestions);
+    wiki->followFolder();
+    connect(wiki, &Wiki::changedOutside, this, &EditWindow::folderChangedOutside);
     connect(tabs, SIGNAL(linkClicked(QUrl)), this, SLOT(openPage(QUrl)));
     connect(tabs, SIGNAL(pageSaved(QString)), this, SLOT(pageSaved(QString)));
     searchPanel = new SearchPanel(this, ui->menuAffichage, ui->tabWidget, ui->statusbar);
@@ -255,6 +257,41 @@ void EditWindow::pageSaved(QString title)
     updatePageTree(ui->listView, wiki->model().categories, wiki->model().uncategorizedPages,
                    change);
     searchPanel->pageSaved(title);
+}
+
+// Other programs added or removed pages, or changed category pages: the tree and the search
+// follow. The search is told of each page, as after a save.
+void EditWindow::folderChangedOutside(const QVector<WikiChange> &changes, const QStringList &titles,
+                                      bool reloaded)
+{
+    const WikiModel &model = wiki->model();
+    bool refill = reloaded;
+    for (const WikiChange &change : changes) {
+        if (!change.category.isEmpty() && !model.categories.contains(change.category))
+            refill = true; // a category went with its page
+    }
+    if (refill) {
+        dispTree();
+    } else {
+        for (const WikiChange &change : changes)
+            updatePageTree(ui->listView, model.categories, model.uncategorizedPages, change);
+    }
+    notifySearchOfChanges(titles, reloaded);
+    const QString notes = modelNotes(model);
+    if (!notes.isEmpty())
+        ui->statusbar->showMessage(notes);
+}
+
+// What the search index needs to know of outside changes: each page again, or the whole wiki
+// after many changes.
+void EditWindow::notifySearchOfChanges(const QStringList &titles, bool many)
+{
+    if (many) {
+        searchPanel->setWiki(wiki->dir());
+        return;
+    }
+    for (const QString &title : titles)
+        searchPanel->pageSaved(title);
 }
 
 void EditWindow::openPage(QTreeWidgetItem *item)

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QUrl>
+#include <QVector>
 
 QT_BEGIN_NAMESPACE
 class QCloseEvent;
@@ -17,6 +18,7 @@ class PageTabs;
 class Recovery;
 class SearchPanel;
 class Wiki;
+struct WikiChange;
 
 // The main window: the page tree, the tips, the tabs of the open pages and the search panel
 // around one open wiki. Its slots are what the menus, the tree and the pages reach; the work
@@ -55,6 +57,9 @@ protected:
 private:
     void restoreSession();
     void endWithoutQuestions();
+    void folderChangedOutside(const QVector<WikiChange> &changes, const QStringList &titles,
+                              bool reloaded);
+    void notifySearchOfChanges(const QStringList &titles, bool many);
 
     Ui::EditWindow *ui;
     Wiki *wiki;

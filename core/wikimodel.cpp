@@ -224,3 +224,31 @@ WikiChange refreshAfterSave(WikiModel &model, const PageStore &store, const QStr
     model.everyPageHasEntry = true;
     return change;
 }
+
+WikiChange refreshAfterRemoval(WikiModel &model, const QString &title)
+{
+    WikiChange change;
+    change.touched.append(title);
+    const auto at =
+        std::lower_bound(model.pageFiles.begin(), model.pageFiles.end(), title, titleLessThan);
+    if (at != model.pageFiles.end() && *at == title)
+        model.pageFiles.erase(at);
+    const auto shown = std::lower_bound(model.uncategorizedPages.begin(),
+                                        model.uncategorizedPages.end(), title, titleLessThan);
+    if (shown != model.uncategorizedPages.end() && *shown == title)
+        model.uncategorizedPages.erase(shown);
+    if (isCategoryTitle(title)) {
+        const QString name = categoryNameOf(title);
+        const auto found = model.categories.find(name);
+        if (found != model.categories.end()) {
+            change.category = name;
+            for (const QString &entry : qAsConst(*found))
+                model.pageCategories[entry].removeOne(name);
+            change.touched += *found;
+            model.categories.erase(found);
+        }
+        model.partlyReadCategories.removeOne(title);
+    }
+    updateUncategorized(model, change.touched);
+    return change;
+}

@@ -49,3 +49,8 @@ WikiModel loadWikiModel(const PageStore &store);
 // a new title joins the page list, a category page is read again, and the uncategorized
 // pages are worked out again.
 WikiChange refreshAfterSave(WikiModel &model, const PageStore &store, const QString &title);
+
+// Brings the model up to date after the page file titled title went from the folder: it
+// leaves the page list and the uncategorized pages, and a category page takes its category
+// with it.
+WikiChange refreshAfterRemoval(WikiModel &model, const QString &title);
