@@ -368,6 +368,8 @@ int main(int argc, char **argv)
         QDir(wiki).removeRecursively();
     };
     if (!searchOnly) {
+        runWindow(QStringLiteral("opening the same wiki, its category page of 1 KB"),
+                  QStringLiteral("category_Grande"), categoryOfLinks(1000), QString());
         for (int size : {1, 10, 50, 200})
             runWindow(QStringLiteral("opening a wiki with a category page of links"),
                       QStringLiteral("category_Grande"), categoryOfLinks(size * mb), QString());
