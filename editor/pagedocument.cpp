@@ -201,6 +201,14 @@ bool PageDocument::changedOnDisk()
 
 bool PageDocument::reloadIfChangedOnDisk()
 {
+    // A read-only page is never edited: its stamp alone decides, and only its start is read
+    // again when the file changed.
+    if (bound && readOnly && !unreadable) {
+        if (!changedOnDisk() || !pages.stampOf(pageTitle).exists)
+            return false;
+        load(pageTitle);
+        return true;
+    }
     if (!bound || unreadable || readOnly || !changedOnDisk() || !textIsOnDisk(text()))
         return false;
     if (pages.stampOf(pageTitle).exists) {

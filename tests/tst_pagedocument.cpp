@@ -141,6 +141,7 @@ private slots:
     void save();
     void changedOnDisk_data();
     void changedOnDisk();
+    void readOnlyPageFollowsItsStamp();
 };
 
 // Nothing here makes a widget.
@@ -723,6 +724,38 @@ void TestPageDocument::changedOnDisk()
     // A document that followed the file has nothing more to follow.
     if (reloaded)
         QVERIFY(!doc.changedOnDisk());
+}
+
+// A page too long for the editor is shown read-only from its start: as long as its file keeps its
+// stamp nothing is read again; changed by another program, its new start is shown.
+void TestPageDocument::readOnlyPageFollowsItsStamp()
+{
+    QTemporaryDir wiki;
+    const QString path = wiki.path() + "/p";
+    writeFile(path, "ancien " + QByteArray(maxEditedLineLength + 10, 'a'));
+    PageDocument doc;
+    doc.setStore(PageStore(wiki.path()));
+    doc.load(QStringLiteral("p"));
+    QVERIFY(doc.isReadOnly());
+    QVERIFY(doc.readOnlyStart().startsWith("ancien "));
+    QSignalSpy loaded(&doc, &PageDocument::loaded);
+
+    QVERIFY(!doc.reloadIfChangedOnDisk());
+    QCOMPARE(loaded.count(), 0);
+
+    writeLater(path, "nouveau " + QByteArray(maxEditedLineLength + 10, 'b'));
+    QVERIFY(doc.reloadIfChangedOnDisk());
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(doc.isReadOnly());
+    QVERIFY(doc.readOnlyStart().startsWith("nouveau "));
+    QVERIFY(!doc.reloadIfChangedOnDisk());
+
+    // Gone, it stays shown as it was.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!doc.reloadIfChangedOnDisk());
+    QVERIFY(doc.isReadOnly());
+    QVERIFY(doc.readOnlyStart().startsWith("nouveau "));
+    QCOMPARE(doc.isModified(), false);
 }
 
 QTEST_MAIN(TestPageDocument)
