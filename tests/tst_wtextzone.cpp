@@ -692,16 +692,19 @@ void TestWTextZone::typingDuringStepwiseReload()
     QApplication::sendEvent(&zone, &activate);
     QVERIFY(WTextZoneInspector::saved(zone));
 
-    // Keys typed while the page goes in: refused, never taken for the file's text.
+    // Keys typed while the page goes in: refused, never taken for the file's text. The tab
+    // says saved only while no typed key is in it, after every step.
+    auto *editButton = child<QToolButton>(zone, "editButton");
     int turns = 0;
-    while (edit->isReadOnly()) {
+    while (!editButton->isEnabled()) {
         edit->moveCursor(QTextCursor::End);
         QTest::keyClicks(edit, QStringLiteral("x"));
-        QVERIFY(WTextZoneInspector::saved(zone) == !edit->toPlainText().endsWith('x'));
         QCoreApplication::processEvents();
+        QVERIFY(WTextZoneInspector::saved(zone) == !edit->toPlainText().contains('x'));
         ++turns;
     }
     QVERIFY(turns > 0);
+    QVERIFY(!edit->isReadOnly());
     QCOMPARE(edit->toPlainText(), QString::fromUtf8(changed));
     QVERIFY(WTextZoneInspector::saved(zone));
     // Once whole, typing is taken and counts.
