@@ -283,10 +283,14 @@ bool writeAll(int fd, const QByteArray &bytes, off_t offset = -1)
     return true;
 }
 
-// A new hidden file of the folder with a short name (".pluvo-" and six characters), so that
-// the page's own name may be as long as the system allows. -1 when none can be made.
-int createTemporary(const QByteArray &folder, QByteArray *name)
+// A new hidden file in the folder of the file target, with a short name (".pluvo-" and six
+// characters), so that the page's own name may be as long as the system allows. -1 when none
+// can be made.
+int createTemporaryBeside(const QByteArray &target, QByteArray *name)
 {
+    const int slash = target.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? target.left(slash) : slash == 0 ? "/" : ".";
+    errno = 0;
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray suffix(6, 'a');
@@ -346,11 +350,8 @@ QByteArray resolvedPath(const QByteArray &path)
 bool writeThroughTemporary(const QByteArray &target, const QByteArray &bytes,
                            const struct stat *existing, QString *error)
 {
-    const int slash = target.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? target.left(slash) : slash == 0 ? "/" : ".";
     QByteArray temporary;
-    errno = 0;
-    const int fd = createTemporary(folder, &temporary);
+    const int fd = createTemporaryBeside(target, &temporary);
     if (fd < 0)
         return failWith(error, fileErrorText(errno ? errno : EEXIST, QString()));
     if (existing) {
@@ -387,11 +388,8 @@ bool writeInPlace(const QByteArray &target, const QByteArray &bytes, QString *er
     int errorNumber = 0;
     if (!readFileBytes(path, &previous, &info, &errorNumber, error))
         return false;
-    const int slash = target.lastIndexOf('/');
-    const QByteArray folder = slash > 0 ? target.left(slash) : slash == 0 ? "/" : ".";
     QByteArray backup;
-    errno = 0;
-    const int copy = createTemporary(folder, &backup);
+    const int copy = createTemporaryBeside(target, &backup);
     if (copy < 0)
         return failWith(error, fileErrorText(errno ? errno : EEXIST, QString()));
     if (!writeAll(copy, previous) || ::fsync(copy) != 0) {
