@@ -810,6 +810,8 @@ void TestHtmlExport::pagesAreNeverReplaced()
     QVERIFY(QDir().mkdir(dest));
     QVERIFY(QFile::link(wiki, root.path() + "/lien-wiki"));
     writeFile(wiki + "/notes", "[[notes.html]]");
+    // Exported first: a page made late comes after the export has begun.
+    writeFile(wiki + "/avant", "Avant.");
     auto makePages = [&] {
         writeFile(wiki + "/notes.html", "Ma page, pas du HTML.");
         if (scenario == "page linked into the destination") {
@@ -828,14 +830,24 @@ void TestHtmlExport::pagesAreNeverReplaced()
                                .replace("LINK", root.path() + "/lien-wiki")
                                .replace("DEST", dest);
     const WikiModel model = loadWikiModel(PageStore(wiki));
-    if (late)
-        makePages();
     QMap<QString, QByteArray> before;
     for (const QString &title : PageStore(wiki).titles())
         before.insert(title, readFile(wiki + "/" + title));
+    if (late) {
+        before.insert("notes.html", "Ma page, pas du HTML.");
+        if (scenario == "page linked into the destination")
+            before.insert("lien", "Une page rangée ailleurs.");
+    }
 
+    bool made = false;
     const QVector<ExportFailure> failures = exportWikiPages(
-        PageStore(wiki), model.pageFiles, model.pageCategories, target, ExportOptions());
+        PageStore(wiki), model.pageFiles, model.pageCategories, target, ExportOptions(), [&](int) {
+            if (late && !made) {
+                made = true;
+                makePages();
+            }
+        });
+    QCOMPARE(made, late);
 
     QStringList failed;
     for (const ExportFailure &failure : failures) {
