@@ -150,9 +150,10 @@ private slots:
         QTest::newRow("capitals") << "TOMATE" << QStringList{"Courgettes", "Tomates"} << false;
         QTest::newRow("accent inside a word") << "mache" << QStringList{"Salades"} << false;
         QTest::newRow("after an apostrophe") << "humidite" << QStringList{"Paillage"} << false;
-        QTest::newRow("every word required") << "tomate cerise" << QStringList{"Tomates"} << false;
-        QTest::newRow("every word required, none has both")
-            << "tomate soleil" << QStringList{} << false;
+        QTest::newRow("pages holding every word first")
+            << "tomate cerise" << QStringList{"Tomates", "Courgettes"} << true;
+        QTest::newRow("no page holds both: those holding one")
+            << "tomate soleil" << QStringList{"Arrosage", "Courgettes", "Tomates"} << false;
         QTest::newRow("phrase") << "\"plein soleil\"" << QStringList{"Arrosage"} << false;
         QTest::newRow("phrase in the other order") << "\"soleil plein\"" << QStringList{} << false;
         QTest::newRow("exclusion") << "courgette -juillet" << QStringList{"Courgettes"} << false;
@@ -166,8 +167,8 @@ private slots:
                             << false;
         QTest::newRow("OR") << "roquette OR ameublir" << QStringList{"Grelinette", "Salades"}
                             << false;
-        QTest::newRow("ou in lower case is a word")
-            << "roquette ou ameublir" << QStringList{} << false;
+        QTest::newRow("ou in lower case is a small word")
+            << "roquette ou ameublir" << QStringList{"Grelinette", "Salades"} << false;
         QTest::newRow("tag names are not words") << "span" << QStringList{} << false;
         QTest::newRow("attribute values are not words") << "note" << QStringList{} << false;
         QTest::newRow("words inside tags are") << "frisee" << QStringList{"Salades"} << false;
@@ -446,8 +447,8 @@ private slots:
         const QString w = wiki;
         QTest::newRow("found, best first")
             << QStringList{w, "courgette"} << 0 << QStringList{"Courgettes", "Paillage"} << "";
-        QTest::newRow("several words")
-            << QStringList{w, "tomate", "cerise"} << 0 << QStringList{"Tomates"} << "";
+        QTest::newRow("several words") << QStringList{w, "tomate", "cerise"} << 0
+                                       << QStringList{"Tomates", "Courgettes"} << "";
         QTest::newRow("limit") << QStringList{"--limit", "1", w, "courgette"} << 0
                                << QStringList{"Courgettes"} << "";
         QTest::newRow("nothing found") << QStringList{w, "artichaut"} << 1 << QStringList{} << "";
@@ -515,9 +516,12 @@ private slots:
         Run run = runSearch({wiki, "tomate"}, cache.path(), 4096);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains("pas assez de place"), qPrintable(run.err));
-        // An index written before is searched as it is, with a warning.
-        QCOMPARE(runSearch({wiki, "tomate"}, cache.path()).exitCode, 0);
-        run = runSearch({wiki, "cerise"}, cache.path(), 4096);
+        // An index written before is searched as it is, with a warning, when a page changed.
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Tomates"), "Tomate cerise.");
+        QCOMPARE(runSearch({dir.path(), "tomate"}, cache.path()).exitCode, 0);
+        writeFile(dir.filePath("Poivrons"), "Poivrons rouges.");
+        run = runSearch({dir.path(), "cerise"}, cache.path(), 4096);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, QStringList{"Tomates"});
         QVERIFY2(run.err.contains("non mis à jour"), qPrintable(run.err));
