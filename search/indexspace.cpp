@@ -7,14 +7,16 @@
 #include <sys/statvfs.h>
 
 namespace {
-// Bytes of index per byte of text, and what any index takes besides, with a margin.
-const qint64 bytesPerTextByte = 8;
+// Bytes of index per byte of text and per page, and what any index takes besides, with a
+// margin.
+const qint64 bytesPerTextByte = 14;
+const qint64 bytesPerPage = 1024;
 const qint64 fixedBytes = 16 * 1024 * 1024;
 } // namespace
 
-qint64 indexBytesFor(qint64 textBytes)
+qint64 indexBytesFor(qint64 textBytes, qint64 pages)
 {
-    return bytesPerTextByte * textBytes + fixedBytes;
+    return bytesPerTextByte * textBytes + bytesPerPage * pages + fixedBytes;
 }
 
 qint64 roomIn(const QString &folder)

@@ -165,6 +165,7 @@ struct SearchIndex::Private
     // The batch being written: its bytes of text, and the spelling data and synonyms it adds.
     bool inBatch = false;
     qint64 batchBytes = 0;
+    int batchPageCount = 0;
     std::unordered_map<std::string, int> spelling;
     std::vector<std::string> accented;
     // Accented words whose synonyms the index holds already (of this object's writes).
@@ -264,6 +265,7 @@ struct SearchIndex::Private
         writer->begin_transaction(true);
         inBatch = true;
         batchBytes = 0;
+        batchPageCount = 0;
     }
 
     // Writes the batch, or drops it when the disk has no room for it. Throws Xapian's errors.
@@ -286,7 +288,7 @@ struct SearchIndex::Private
                 writer->add_synonym(terms.term, terms.stem);
         }
         accented.clear();
-        if (!roomFor(indexBytesFor(batchBytes))) {
+        if (!roomFor(indexBytesFor(batchBytes, batchPageCount))) {
             writer->cancel_transaction();
             inBatch = false;
             return false;
@@ -321,6 +323,7 @@ struct SearchIndex::Private
                 accented.push_back(std::move(written));
         }
         batchBytes += page.bytes;
+        ++batchPageCount;
     }
 
     // Writes the index anew in one go, in a folder beside it, and puts it in its place.
@@ -375,7 +378,7 @@ struct SearchIndex::Private
         result.pages = changes.pages;
         if (changes.isEmpty())
             return result;
-        if (!roomFor(indexBytesFor(changes.bytes))) {
+        if (!roomFor(indexBytesFor(changes.bytes, changes.todo.size()))) {
             result.complete = false;
             return result;
         }
@@ -463,7 +466,7 @@ bool SearchIndex::openForWriting()
     close();
     d->error.clear();
     d->locked = false;
-    if (!d->roomFor(indexBytesFor(0)))
+    if (!d->roomFor(indexBytesFor(0, 0)))
         return false;
     try {
         if (d->createWriter())
