@@ -114,6 +114,9 @@ private slots:
         QTest::newRow("exclusion keeps its meaning")
             << "taille -octets"
             << "Compression" << QStringList{} << QStringList{"Occupation"};
+        QTest::newRow("+word required")
+            << "+octets taille"
+            << "Occupation" << QStringList{} << QStringList{"Compression"};
         QTest::newRow("prefix keeps its meaning")
             << "compress*"
             << "" << QStringList{"Archive", "Compression"} << QStringList{"Montage"};
