@@ -1,4 +1,5 @@
 #include "search/searchindex.h"
+#include "searchtitles.h"
 #include "testfiles.h"
 #include "testsettings.h"
 
@@ -21,14 +22,6 @@ void makeWiki(const QString &dir)
     writeFile(dir + "/Montage", "Monter un système de fichiers ext4 avec mount.");
     writeFile(dir + "/Œuvres", "Mettre en œuvre la sauvegarde chaque été.");
     writeFile(dir + "/Coréen", "한국어 문서");
-}
-
-QStringList titles(const QVector<SearchHit> &hits)
-{
-    QStringList list;
-    for (const SearchHit &hit : hits)
-        list.append(hit.title);
-    return list;
 }
 
 } // namespace

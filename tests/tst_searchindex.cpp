@@ -4,6 +4,7 @@
 #include "core/markup.h"
 #include "search/indexspace.h"
 #include "search/searchindex.h"
+#include "searchtitles.h"
 #include "testfiles.h"
 #include "testsettings.h"
 
@@ -37,14 +38,6 @@ void makeWiki(const QString &dir)
     writeFile(dir + "/Salades", "Laitue, mâche et roquette.\n##body##\n[[Arrosage]]\n"
                                 "<span class=\"note\">frisée</span> et &eacute;pinard");
     writeFile(dir + "/Grelinette", "Outil pour ameublir la terre sans la retourner.");
-}
-
-QStringList titles(const QVector<SearchHit> &hits)
-{
-    QStringList list;
-    for (const SearchHit &hit : hits)
-        list.append(hit.title);
-    return list;
 }
 
 QStringList sorted(QStringList list)
