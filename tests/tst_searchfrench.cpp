@@ -22,6 +22,7 @@ void makeWiki(const QString &dir)
     writeFile(dir + "/Montage", "Monter un système de fichiers ext4 avec mount.");
     writeFile(dir + "/Œuvres", "Mettre en œuvre la sauvegarde chaque été.");
     writeFile(dir + "/Coréen", "한국어 문서");
+    writeFile(dir + "/Courses", "Courses\rtomates\rcourgettes\r\nradis");
 }
 
 } // namespace
@@ -118,6 +119,12 @@ private slots:
             << "" << QStringList{"Signaux", "Montage"} << QStringList{"Processus"};
         QTest::newRow("Korean word whole") << "한국어"
                                            << "Coréen" << QStringList{} << QStringList{};
+        QTest::newRow("lines ended by a lone CR") << "courgettes"
+                                                  << "Courses" << QStringList{} << QStringList{};
+        QTest::newRow("phrase across a lone CR") << "\"tomates courgettes\""
+                                                 << "Courses" << QStringList{} << QStringList{};
+        QTest::newRow("phrase across CRLF") << "\"courgettes radis\""
+                                            << "Courses" << QStringList{} << QStringList{};
         QTest::newRow("nothing at all") << "xylophone"
                                         << "" << QStringList{} << QStringList{};
     }
@@ -141,6 +148,15 @@ private slots:
             QVERIFY2(found.contains(title), qPrintable(found.join(" | ")));
         for (const QString &title : absent)
             QVERIFY2(!found.contains(title), qPrintable(found.join(" | ")));
+    }
+
+    void lineBreaksInExcerpts()
+    {
+        SearchIndex index(wiki);
+        QVERIFY(index.openForReading());
+        const QVector<SearchHit> hits = index.search("tomates", 10);
+        QCOMPARE(hits.size(), 1);
+        QCOMPARE(hits.first().snippet, QString("Courses <b>tomates</b> courgettes radis"));
     }
 
     void suggestions_data()
