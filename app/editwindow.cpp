@@ -43,6 +43,8 @@ EditWindow::EditWindow(QWidget *parent)
     searchPanel = new SearchPanel(this, ui->menuAffichage, ui->tabWidget, ui->statusbar);
     connect(searchPanel, &SearchPanel::pageRequested, this,
             qOverload<QString>(&EditWindow::openPage));
+    // The index catches up by the pages' stamps: pages added, removed or replaced by others.
+    connect(wiki, &Wiki::folderTouched, searchPanel, &SearchPanel::folderChanged);
     restoreSession();
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
     restoreWindowGeometry(this);
@@ -259,9 +261,9 @@ void EditWindow::pageSaved(QString title)
     searchPanel->pageSaved(title);
 }
 
-// Other programs added or removed pages, or changed category pages: the tree and the search
-// follow. The search is told of each page, as after a save.
-void EditWindow::folderChangedOutside(const QVector<WikiChange> &changes, const QStringList &titles,
+// Other programs added or removed pages, or changed category pages: the tree follows. (The search
+// follows the folder by itself.)
+void EditWindow::folderChangedOutside(const QVector<WikiChange> &changes, const QStringList &,
                                       bool reloaded)
 {
     const WikiModel &model = wiki->model();
@@ -276,22 +278,9 @@ void EditWindow::folderChangedOutside(const QVector<WikiChange> &changes, const 
         for (const WikiChange &change : changes)
             updatePageTree(ui->listView, model.categories, model.uncategorizedPages, change);
     }
-    notifySearchOfChanges(titles, reloaded);
     const QString notes = modelNotes(model);
     if (!notes.isEmpty())
         ui->statusbar->showMessage(notes);
-}
-
-// What the search index needs to know of outside changes: each page again, or the whole wiki
-// after many changes.
-void EditWindow::notifySearchOfChanges(const QStringList &titles, bool many)
-{
-    if (many) {
-        searchPanel->setWiki(wiki->dir());
-        return;
-    }
-    for (const QString &title : titles)
-        searchPanel->pageSaved(title);
 }
 
 void EditWindow::openPage(QTreeWidgetItem *item)

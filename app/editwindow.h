@@ -59,7 +59,6 @@ private:
     void endWithoutQuestions();
     void folderChangedOutside(const QVector<WikiChange> &changes, const QStringList &titles,
                               bool reloaded);
-    void notifySearchOfChanges(const QStringList &titles, bool many);
 
     Ui::EditWindow *ui;
     Wiki *wiki;

@@ -13,6 +13,7 @@
 //   view     longest time from the titles of the results shown to all their excerpts shown
 //   blocked  longest time the event loop did not run, from the first key to 2.5 s after the
 //            last
+// The same with five pages of 10, 20, 50, 100 and 200 MB that hold the words.
 // Then the window (--window-child): opening a wiki whose category page is 10, 50 or 200 MB of
 // links, and activating the window twenty times while a page of 200 MB is its current tab.
 // Figures:
@@ -395,7 +396,8 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    auto typeIn = [&](const QString &name, int waitMs) {
+    // Types the query in a child over a wiki of `pages` pages, waitMs after its start.
+    auto typeIn = [&](const QString &name, const QString &wiki, int pages, int waitMs) {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QCoreApplication::applicationFilePath(),
@@ -408,20 +410,40 @@ int main(int argc, char **argv)
             return;
         }
         std::printf("%-54s %10.1f %8s %12s %8s %8s\n",
-                    qPrintable(name.arg(QString::fromLatin1(figures.at(2)))), double(searchPages),
+                    qPrintable(name.arg(QString::fromLatin1(figures.at(2)))), double(pages),
                     figures.at(0).constData(), figures.at(1).constData(), "-",
                     figures.at(3).constData());
         std::fflush(stdout);
     };
-    {
+    auto buildIndex = [](const QString &wiki) {
         SearchIndex index(wiki);
-        if (!index.openForWriting() || !index.update().complete) {
-            std::fprintf(stderr, "cannot index the pages of the search\n");
+        if (index.openForWriting() && index.update().complete)
+            return true;
+        std::fprintf(stderr, "cannot index the pages of the search\n");
+        return false;
+    };
+    if (!buildIndex(wiki))
+        return 1;
+    typeIn(QStringLiteral("typing in the search field with %1 hits of 1 MB pages"), wiki,
+           searchPages, 1500);
+    QDir(SearchIndex::folderFor(wiki)).removeRecursively();
+    typeIn(QStringLiteral("typing while they are first indexed (%1 hits)"), wiki, searchPages, 300);
+
+    // Five hits of 10 to 200 MB (their size in the second column).
+    const QString huge = dir.path() + QStringLiteral("/search-huge");
+    QDir().mkpath(huge);
+    qint64 hugeMB = 0;
+    for (int size : {10, 20, 50, 100, 200}) {
+        hugeMB += size;
+        if (!writeCase(huge + QStringLiteral("/Page de %1 Mo").arg(size),
+                       realisticPage(size * mb, quint32(size)))) {
+            std::fprintf(stderr, "cannot write the pages of the search\n");
             return 1;
         }
     }
-    typeIn(QStringLiteral("typing in the search field with %1 hits of 1 MB pages"), 1500);
-    QDir(SearchIndex::folderFor(wiki)).removeRecursively();
-    typeIn(QStringLiteral("typing while they are first indexed (%1 hits)"), 300);
+    if (!buildIndex(huge))
+        return 1;
+    typeIn(QStringLiteral("typing in the search field with %1 hits of 10-200 MB"), huge,
+           int(hugeMB), 1500);
     return 0;
 }

@@ -71,6 +71,7 @@ void Wiki::watchFolder()
 
 void Wiki::folderChanged()
 {
+    emit folderTouched();
     int invalidNames = 0;
     const QStringList now = pages.titles(&invalidNames);
     const QSet<QString> current(now.cbegin(), now.cend());

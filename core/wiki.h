@@ -49,6 +49,9 @@ signals:
     void changedOutside(const QVector<WikiChange> &changes, const QStringList &titles,
                         bool reloaded);
     void changed(const WikiChange &change);
+    // Something in the folder changed (any page added, removed or replaced), whether or not the
+    // model saw a change: for what follows every page, as the search index does.
+    void folderTouched();
     void pageSaved(QString title);
 
 private:

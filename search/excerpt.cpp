@@ -1,7 +1,7 @@
-// Xapian must come before Qt, whose "slots" keyword it uses as a name.
-#include <xapian.h>
-
 #include "search/excerpt.h"
+
+#include "search/indexedpage.h"
+#include "search/textanalyzer.h"
 
 #include "core/markup.h"
 #include "core/pagestore.h"
@@ -10,6 +10,8 @@
 #include <QVector>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -23,37 +25,33 @@ const int maxMatches = 500;
 QString excerptHtml(const QString &pageText, const ExcerptTerms &terms)
 {
     const QString text = visibleText(pageText);
-    const QString folded = foldAccents(text);
-    Xapian::Stem stemmer("french");
-    QSet<QByteArray> stemStarts;
-    for (const QByteArray &stem : terms.stems)
-        stemStarts.insert(stem.left(2));
+    // Each thread that builds excerpts keeps the terms of the words it has read.
+    thread_local TextAnalyzer analyzer;
+    std::vector<std::string> prefixes;
+    for (const QString &prefix : terms.prefixes)
+        prefixes.push_back(prefix.toStdString());
 
     // Matched words, as [start, end) ranges of the text.
     QVector<QPair<int, int>> matches;
-    const int n = folded.size();
-    int i = 0;
-    while (i < n && matches.size() < maxMatches) {
-        if (!folded.at(i).isLetterOrNumber()) {
-            ++i;
-            continue;
-        }
-        int j = i;
-        while (j < n && (folded.at(j).isLetterOrNumber() || folded.at(j).isMark()))
-            ++j;
-        const QString word = folded.mid(i, j - i).toLower();
-        const QByteArray bytes = word.toUtf8();
-        bool match = terms.words.contains(bytes);
-        // A stem is never longer than its word and shares its first letters: only the words
-        // that begin like one of the stems are stemmed.
-        if (!match && stemStarts.contains(bytes.left(2)))
-            match = terms.stems.contains(QByteArray::fromStdString(stemmer(bytes.toStdString())));
-        for (int p = 0; !match && p < terms.prefixes.size(); ++p)
-            match = word.startsWith(terms.prefixes.at(p));
-        if (match)
-            matches.append(qMakePair(i, j));
-        i = j;
-    }
+    const int n = text.size();
+    analyzer.words(text, [&](const TextAnalyzer::Word &word) {
+        if (matches.size() >= maxMatches)
+            return;
+        const WordTerms &found = *word.terms;
+        bool match = terms.words.contains(
+            QByteArray::fromRawData(found.term.data(), int(found.term.size())));
+        if (!match && !found.stem.empty())
+            match = terms.stems.contains(
+                QByteArray::fromRawData(found.stem.data(), int(found.stem.size())));
+        for (size_t p = 0; !match && p < prefixes.size(); ++p)
+            match = found.term.compare(0, prefixes[p].size(), prefixes[p]) == 0;
+        if (!match)
+            return;
+        // A compound replaces the parts of it that matched.
+        while (word.compound && !matches.isEmpty() && matches.last().first >= word.start)
+            matches.removeLast();
+        matches.append(qMakePair(word.start, word.end));
+    });
 
     // The window holding the most matches.
     int start = 0;
@@ -68,10 +66,10 @@ QString excerptHtml(const QString &pageText, const ExcerptTerms &terms)
             start = from;
         }
     }
-    while (start > 0 && folded.at(start - 1).isLetterOrNumber())
+    while (start > 0 && text.at(start - 1).isLetterOrNumber())
         --start;
     int end = std::min(n, start + excerptLength);
-    while (end < n && end < start + excerptLength + 20 && folded.at(end).isLetterOrNumber())
+    while (end < n && end < start + excerptLength + 20 && text.at(end).isLetterOrNumber())
         ++end;
 
     QString html;
@@ -97,10 +95,15 @@ QString excerptHtml(const QString &pageText, const ExcerptTerms &terms)
     return collapseSpaces(html).trimmed();
 }
 
-QString pageExcerpt(const PageStore &store, const QString &title, const ExcerptTerms &terms)
+QString pageExcerpt(const PageStore &store, const QString &title, const ExcerptTerms &terms,
+                    bool partial)
 {
     QString text;
     if (!store.readStart(title, excerptReadLimit, &text))
         return QString();
-    return excerptHtml(text, terms);
+    QString html = excerptHtml(text, terms);
+    if (partial)
+        html += QStringLiteral(" <i>(page trop grande : seuls ses %1 premiers Mo sont indexés)</i>")
+                    .arg(indexReadLimit / (1024 * 1024));
+    return html;
 }

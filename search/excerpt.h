@@ -7,8 +7,8 @@
 
 class PageStore;
 
-// The words of a query to show in bold, as the index writes them: folded words, French stems
-// of folded words, and the prefixes of word* (folded, in lower case).
+// The words of a query to show in bold, as the index writes them (see textanalyzer.h): folded
+// words, stems (with their "Z"), and the prefixes of word* (folded).
 struct ExcerptTerms
 {
     QSet<QByteArray> words;
@@ -34,5 +34,7 @@ const qint64 excerptReadLimit = 256 * 1024;
 QString excerptHtml(const QString &pageText, const ExcerptTerms &terms);
 
 // The excerpt of a page from at most excerptReadLimit bytes of its beginning; empty when the
-// page cannot be read.
-QString pageExcerpt(const PageStore &store, const QString &title, const ExcerptTerms &terms);
+// page cannot be read. With partial set (a page too large to be indexed whole), the excerpt
+// ends with a note that says so.
+QString pageExcerpt(const PageStore &store, const QString &title, const ExcerptTerms &terms,
+                    bool partial = false);

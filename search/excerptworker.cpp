@@ -79,7 +79,7 @@ QString ExcerptWorker::excerptOf(const PageStore &store, const SearchHit &hit)
         return found->excerpt;
     if (known.size() >= knownLimit)
         known.clear();
-    const QString excerpt = pageExcerpt(store, hit.title, hit.terms);
+    const QString excerpt = pageExcerpt(store, hit.title, hit.terms, hit.partial);
     known.insert(hit.title, Known{stamp, hit.terms, excerpt});
     return excerpt;
 }

@@ -3,37 +3,52 @@
 
 #include "search/searchindex.h"
 
+#include "search/indexedpage.h"
+#include "search/indexspace.h"
+#include "search/pagepipeline.h"
 #include "search/searchquery.h"
+#include "search/textanalyzer.h"
 
-#include "core/markup.h"
 #include "core/pagestore.h"
 #include "core/titles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
-// Value slot of every document: "<mtime ns> <size>\t<title>", compared with the page file.
-const Xapian::valueno stampSlot = 0;
-// Boolean terms: the page's own title, and each link target of its text.
-const char idPrefix[] = "Q";
-const char linkPrefix[] = "XL";
-// The title's words count as this many occurrences of a word of the text.
-const int titleWeight = 5;
-// A long update commits after this many pages: Xapian then works on smaller batches in memory,
-// which makes a first index faster as a whole.
-const int commitEvery = 1000;
+// The version of what the index holds (the terms of textanalyzer.h, the spelling data and the
+// synonyms of accented words): an index of another version is made anew.
+const char formatKey[] = "pluvo-format";
+const char formatVersion[] = "2";
+// A long update writes a batch after this many pages at most: Xapian then works on smaller
+// batches in memory, which makes a first index faster as a whole.
+const int batchPages = 1000;
+// ... or after this much text: the room a batch needs stays within what a small disk holds.
+const qint64 batchTextBytes = 4 * 1024 * 1024;
+// An index written in batches takes about twice the room of the same index written in one go
+// (Xapian's compaction): once an update wrote a good part of it, it is compacted when that
+// saves at least a fifth of it.
+const qint64 compactFrom = 4 * 1024 * 1024;
+
+qint64 folderBytes(const QString &folder)
+{
+    qint64 bytes = 0;
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &file : files)
+        bytes += file.size();
+    return bytes;
+}
 
 std::string utf8(const QString &text)
 {
@@ -46,47 +61,95 @@ QString fromUtf8(const std::string &text)
     return QString::fromUtf8(text.data(), int(text.size()));
 }
 
-// Terms are limited in length: a long title is represented by a hash.
-std::string keyTerm(const char *prefix, const QString &title)
-{
-    const QByteArray bytes = title.toUtf8();
-    if (bytes.size() + 2 < 240)
-        return std::string(prefix) + std::string(bytes.constData(), size_t(bytes.size()));
-    const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
-    return std::string(prefix) + "#" + hash.toStdString();
-}
-
 QString xapianReason(const Xapian::Error &error)
 {
-    return QString::fromStdString(error.get_type()) + QStringLiteral(" : ") +
-           QString::fromStdString(error.get_msg());
+    QString reason = QString::fromStdString(error.get_type()) + QStringLiteral(" : ") +
+                     QString::fromStdString(error.get_msg());
+    if (error.get_error_string())
+        reason += QStringLiteral(" (") + QString::fromLocal8Bit(error.get_error_string()) +
+                  QLatin1Char(')');
+    return reason;
 }
 
-Xapian::Stem frenchStemmer()
+QString megabytes(qint64 bytes)
 {
-    return Xapian::Stem("french");
+    return QString::number((bytes + 999999) / 1000000);
 }
 
-// The pages of the folder (the plain files the page list shows): file name as the system
-// gives it -> "<time> <size>". Names are decoded only for the pages to index.
-bool scanPages(const PageStore &store, QHash<QByteArray, QByteArray> *pages)
+// What changed in the folder since the index was written.
+struct Changes
+{
+    int pages = 0;
+    std::vector<Xapian::docid> gone;
+    // New pages (id 0) and changed ones, in the order of their titles.
+    QVector<PagePipeline::Page> todo;
+    std::vector<Xapian::docid> todoIds;
+    // Bytes the index reads of the pages to index.
+    qint64 bytes = 0;
+
+    bool isEmpty() const { return gone.empty() && todo.isEmpty(); }
+};
+
+// Compares the stamps of the pages with those the index holds. False when the folder cannot
+// be listed.
+bool findChanges(const PageStore &store, const Xapian::Database &db, Changes *changes)
 {
     QVector<PageStore::Entry> entries;
     if (!store.entries(&entries))
         return false;
-    pages->reserve(entries.size());
-    for (const PageStore::Entry &entry : qAsConst(entries))
-        pages->insert(entry.name, entry.stamp.sizeAndTime());
-    return true;
-}
+    changes->pages = entries.size();
+    QHash<QByteArray, int> byName;
+    byName.reserve(entries.size());
+    for (int i = 0; i < entries.size(); ++i)
+        byName.insert(entries.at(i).name, i);
+    std::vector<Xapian::docid> ids(size_t(entries.size()), 0);
+    std::vector<bool> same(size_t(entries.size()), false);
+    for (auto it = db.valuestream_begin(indexslot::stamp);
+         it != db.valuestream_end(indexslot::stamp); ++it) {
+        const std::string value = *it;
+        const size_t tab = value.find('\t');
+        const auto found = tab == std::string::npos
+                               ? byName.cend()
+                               : byName.constFind(QByteArray::fromRawData(
+                                     value.data() + tab + 1, int(value.size() - tab - 1)));
+        if (found == byName.cend() || ids[size_t(found.value())] != 0) {
+            changes->gone.push_back(it.get_docid());
+            continue;
+        }
+        const int i = found.value();
+        ids[size_t(i)] = it.get_docid();
+        const QByteArray stamp = entries.at(i).stamp.sizeAndTime();
+        same[size_t(i)] = stamp.size() == int(tab) &&
+                          std::equal(value.data(), value.data() + tab, stamp.constData());
+    }
 
-// The size of the pages of a scan, from their stamps.
-qint64 pagesBytes(const QHash<QByteArray, QByteArray> &pages)
-{
-    qint64 bytes = 0;
-    for (auto it = pages.cbegin(); it != pages.cend(); ++it)
-        bytes += it.value().mid(it.value().indexOf(' ') + 1).toLongLong();
-    return bytes;
+    struct Todo
+    {
+        QString title;
+        int entry;
+    };
+    std::vector<Todo> todo;
+    const bool utf8Locale = localeIsUtf8();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (same[size_t(i)])
+            continue;
+        const QByteArray &name = entries.at(i).name;
+        QString title;
+        if (pageTitleOfName(name.constData(), name.size(), utf8Locale, &title))
+            todo.push_back({title, i});
+        else if (ids[size_t(i)] != 0)
+            changes->gone.push_back(ids[size_t(i)]);
+    }
+    std::sort(todo.begin(), todo.end(),
+              [](const Todo &a, const Todo &b) { return titleLessThan(a.title, b.title); });
+    changes->todo.reserve(int(todo.size()));
+    for (const Todo &page : todo) {
+        const PageStamp &stamp = entries.at(page.entry).stamp;
+        changes->todo.append({page.title, stamp.sizeAndTime()});
+        changes->todoIds.push_back(ids[size_t(page.entry)]);
+        changes->bytes += std::min(std::max<qint64>(stamp.size, 0), indexReadLimit);
+    }
+    return true;
 }
 
 } // namespace
@@ -99,6 +162,16 @@ struct SearchIndex::Private
     std::unique_ptr<Xapian::Database> reader;
     QString error;
     bool locked = false;
+    TextAnalyzer analyzer;
+
+    // The batch being written: its bytes of text, and the spelling data and synonyms it adds.
+    bool inBatch = false;
+    qint64 batchBytes = 0;
+    int batchPageCount = 0;
+    std::unordered_map<std::string, int> spelling;
+    std::vector<std::string> accented;
+    // Accented words whose synonyms the index holds already (of this object's writes).
+    std::unordered_set<std::string> accentedKnown;
 
     Xapian::Database *db() const
     {
@@ -107,31 +180,45 @@ struct SearchIndex::Private
         return reader.get();
     }
 
-    // Whether about `bytes` more can be written into the index folder. Xapian may end the
-    // program when a write fails during a commit (seen with a full disk), so the index is
-    // not written at all where it would not fit.
+    bool noRoom(qint64 needed, qint64 room)
+    {
+        error = QStringLiteral("pas assez de place sur le disque pour l'index de recherche "
+                               "(il lui faudrait environ %1 Mo, il en reste %2)")
+                    .arg(megabytes(needed), megabytes(std::max<qint64>(room, 0)));
+        return false;
+    }
+
+    // Whether about `bytes` more can be written into the index folder.
     bool roomFor(qint64 bytes)
     {
-        const qint64 margin = 64 * 1024 * 1024;
-        struct rlimit limit;
-        if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-            qint64(limit.rlim_cur) < bytes + margin)
-            return false;
-        struct statvfs disk;
-        QString existing = folder;
-        while (!existing.isEmpty() && !QFileInfo::exists(existing))
-            existing =
-                QFileInfo(existing).path() == existing ? QString() : QFileInfo(existing).path();
-        if (!existing.isEmpty() && statvfs(QFile::encodeName(existing).constData(), &disk) == 0 &&
-            qint64(disk.f_bavail) * qint64(disk.f_frsize) < bytes + margin)
-            return false;
+        const qint64 room = roomIn(folder);
+        if (room >= 0 && room < bytes)
+            return noRoom(bytes, room);
         return true;
     }
 
-    bool noRoom()
+    // A writer that failed is not used again (Xapian forbids it): the index keeps its last
+    // batch written, readers go on reading it.
+    void dropWriter(const QString &reason)
     {
-        error = QStringLiteral("pas assez de place sur le disque pour l'index de recherche");
-        return false;
+        error = reason;
+        try {
+            if (writer && inBatch)
+                writer->cancel_transaction();
+        } catch (const Xapian::Error &) {
+        }
+        inBatch = false;
+        spelling.clear();
+        accented.clear();
+        writer.reset();
+    }
+
+    QString writeFailure(const Xapian::Error &e)
+    {
+        if (!QFileInfo(folder).isDir())
+            return QStringLiteral("le dossier de l'index de recherche a disparu (%1)")
+                .arg(QDir::toNativeSeparators(folder));
+        return QStringLiteral("écriture de l'index de recherche impossible : ") + xapianReason(e);
     }
 
     bool createWriter()
@@ -143,8 +230,13 @@ struct SearchIndex::Private
         }
         writer.reset(new Xapian::WritableDatabase(utf8(QFile::encodeName(folder)),
                                                   Xapian::DB_CREATE_OR_OPEN | Xapian::DB_NO_SYNC));
-        writer->set_metadata("wiki", utf8(store.dir()));
-        return true;
+        accentedKnown.clear();
+        if (writer->get_doccount() == 0 && writer->get_metadata(formatKey).empty()) {
+            writer->set_metadata("wiki", utf8(store.dir()));
+            writer->set_metadata(formatKey, formatVersion);
+            writer->commit();
+        }
+        return writer->get_metadata(formatKey) == formatVersion;
     }
 
     // Throws away whatever is in the index folder and makes an empty index.
@@ -158,106 +250,178 @@ struct SearchIndex::Private
         else if (info.exists() || info.isSymLink())
             QFile::remove(folder);
         try {
-            return createWriter();
+            if (createWriter())
+                return true;
+            error = QStringLiteral("index de recherche impossible à refaire");
         } catch (const Xapian::Error &e) {
-            writer.reset();
             error = QStringLiteral("index de recherche inutilisable : ") + xapianReason(e);
+        }
+        writer.reset();
+        return false;
+    }
+
+    void beginBatch()
+    {
+        if (inBatch)
+            return;
+        writer->begin_transaction(true);
+        inBatch = true;
+        batchBytes = 0;
+        batchPageCount = 0;
+    }
+
+    // Writes the batch, or drops it when the disk has no room for it. Throws Xapian's errors.
+    bool endBatch()
+    {
+        if (!inBatch)
+            return true;
+        for (const auto &word : spelling) {
+            if (word.second > 0)
+                writer->add_spelling(word.first, Xapian::termcount(word.second));
+            else if (word.second < 0)
+                writer->remove_spelling(word.first, Xapian::termcount(-word.second));
+        }
+        spelling.clear();
+        for (const std::string &written : accented) {
+            const WordTerms terms = analyzer.termsOf(fromUtf8(written));
+            const std::string plainStem = analyzer.termsOf(fromUtf8(terms.term)).stem;
+            writer->add_synonym(terms.term, "W" + written);
+            if (!terms.stem.empty() && terms.stem != plainStem)
+                writer->add_synonym(terms.term, terms.stem);
+        }
+        accented.clear();
+        if (!roomFor(indexBytesFor(batchBytes, batchPageCount))) {
+            writer->cancel_transaction();
+            inBatch = false;
             return false;
+        }
+        writer->commit_transaction();
+        inBatch = false;
+        return true;
+    }
+
+    // The spelling data loses the words of a page that the index drops or replaces.
+    void forgetWords(Xapian::docid id)
+    {
+        for (auto it = writer->termlist_begin(id); it != writer->termlist_end(id); ++it) {
+            const std::string term = *it;
+            if (isSpellingWord(term))
+                --spelling[term];
         }
     }
 
-    Xapian::Document pageDocument(const QString &title, const QByteArray &stamp)
+    void add(IndexedPage &page, Xapian::docid replacing)
     {
-        QString text;
-        store.readText(title, &text);
-        Xapian::Document doc;
-        Xapian::TermGenerator generator;
-        generator.set_stemmer(frenchStemmer());
-        generator.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
-        generator.set_document(doc);
-        generator.index_text(utf8(foldAccents(title)), titleWeight);
-        generator.increase_termpos(100);
-        generator.index_text(utf8(foldAccents(visibleText(text))));
-        for (const QString &target : extractLinks(text))
-            doc.add_boolean_term(keyTerm(linkPrefix, target));
-        doc.add_boolean_term(keyTerm(idPrefix, title));
-        doc.set_data(utf8(title));
-        QByteArray value = stamp + '\t' + QFile::encodeName(title);
-        doc.add_value(stampSlot, std::string(value.constData(), size_t(value.size())));
-        return doc;
+        if (replacing) {
+            forgetWords(replacing);
+            writer->replace_document(replacing, *page.document);
+        } else {
+            writer->add_document(*page.document);
+        }
+        for (const std::string &word : page.spellingWords)
+            ++spelling[word];
+        for (std::string &written : page.accentedWords) {
+            if (accentedKnown.insert(written).second)
+                accented.push_back(std::move(written));
+        }
+        batchBytes += page.bytes;
+        ++batchPageCount;
+    }
+
+    // Writes the index anew in one go, in a folder beside it, and puts it in its place.
+    void compact()
+    {
+        const qint64 size = folderBytes(folder);
+        if (size < compactFrom || roomIn(folder) < size)
+            return;
+        const QString compacted = folder + QStringLiteral(".compact");
+        const QString old = folder + QStringLiteral(".old");
+        QDir(compacted).removeRecursively();
+        try {
+            Xapian::Database(utf8(QFile::encodeName(folder)))
+                .compact(utf8(QFile::encodeName(compacted)), Xapian::DBCOMPACT_NO_RENUMBER);
+        } catch (const Xapian::Error &) {
+            QDir(compacted).removeRecursively();
+            return;
+        }
+        if (folderBytes(compacted) > size - size / 5) {
+            QDir(compacted).removeRecursively();
+            return;
+        }
+        // The writer lets go of the folder while it is replaced, then takes the new one.
+        writer.reset();
+        QDir(old).removeRecursively();
+        if (QDir().rename(folder, old)) {
+            if (!QDir().rename(compacted, folder))
+                QDir().rename(old, folder);
+        }
+        QDir(old).removeRecursively();
+        QDir(compacted).removeRecursively();
+        try {
+            if (!createWriter())
+                writer.reset();
+        } catch (const Xapian::DatabaseLockError &) {
+            writer.reset();
+            locked = true;
+            error = QStringLiteral("l'index de recherche est en cours de mise à jour par un "
+                                   "autre programme");
+        }
     }
 
     IndexUpdate updateOnce(const Progress &progress)
     {
         IndexUpdate result;
-        QHash<QByteArray, QByteArray> pages;
-        pages.reserve(int(writer->get_doccount()) + 1024);
-        if (!scanPages(store, &pages)) {
+        Changes changes;
+        if (!findChanges(store, *writer, &changes)) {
             error = QStringLiteral("lecture du dossier du wiki impossible");
             result.complete = false;
             return result;
         }
-        result.pages = pages.size();
-
-        // Pages whose stamp the index holds leave the list; the others are to index.
-        std::vector<Xapian::docid> gone;
-        for (auto it = writer->valuestream_begin(stampSlot);
-             it != writer->valuestream_end(stampSlot); ++it) {
-            const std::string value = *it;
-            const size_t tab = value.find('\t');
-            if (tab == std::string::npos) {
-                gone.push_back(it.get_docid());
-                continue;
-            }
-            const QByteArray name =
-                QByteArray::fromRawData(value.data() + tab + 1, int(value.size() - tab - 1));
-            const auto page = pages.constFind(name);
-            if (page == pages.cend())
-                gone.push_back(it.get_docid());
-            else if (page.value().size() == int(tab) &&
-                     std::equal(value.data(), value.data() + tab, page.value().constData()))
-                pages.erase(page);
-        }
-        // An index takes about as much room as the text of its pages.
-        if (!roomFor(2 * pagesBytes(pages))) {
-            noRoom();
-            writer.reset();
-            result.complete = false;
+        result.pages = changes.pages;
+        if (changes.isEmpty())
             return result;
-        }
-        for (Xapian::docid id : gone)
-            writer->delete_document(id);
-        result.removed = int(gone.size());
+        // The room is checked before each batch is written, not for the whole update at once:
+        // the bound is a worst case, and a disk with room for part of it takes that part.
 
-        QStringList todo;
-        todo.reserve(pages.size());
-        for (auto it = pages.cbegin(); it != pages.cend(); ++it) {
-            QString title;
-            if (pageTitleOfName(it.key(), &title))
-                todo.append(title);
+        beginBatch();
+        for (Xapian::docid id : changes.gone) {
+            forgetWords(id);
+            writer->delete_document(id);
         }
-        sortTitles(todo);
-        const int total = todo.size();
+        result.removed = int(changes.gone.size());
+
+        const int total = changes.todo.size();
         const Xapian::WritableDatabase *current = writer.get();
-        for (int i = 0; i < total; ++i) {
-            const QString &title = todo.at(i);
-            writer->replace_document(keyTerm(idPrefix, title),
-                                     pageDocument(title, pages.value(QFile::encodeName(title))));
+        PagePipeline pipeline(store, changes.todo, PagePipeline::threadsForMachine());
+        IndexedPage page;
+        for (int i = 0; i < total && pipeline.next(&page); ++i) {
+            beginBatch();
+            add(page, changes.todoIds.at(size_t(i)));
+            if (page.partial)
+                result.partial.append(page.title);
             ++result.indexed;
-            if (result.indexed % commitEvery == 0)
-                writer->commit();
+            if ((result.indexed % batchPages == 0 || batchBytes >= batchTextBytes) && !endBatch()) {
+                result.complete = false;
+                return result;
+            }
             if (progress && !progress(i + 1, total)) {
                 result.complete = i + 1 == total;
                 break;
             }
-            // A failed commit from the progress function drops the writer (Xapian must not be
-            // used after one), and a damaged index found meanwhile replaces it: stop here.
+            // A failed commit from the progress function drops the writer, and a damaged
+            // index found meanwhile replaces it: stop here.
             if (writer.get() != current) {
                 result.complete = false;
                 return result;
             }
         }
-        writer->commit();
+        if (!endBatch()) {
+            result.complete = false;
+            return result;
+        }
+        const int written = result.indexed + result.removed;
+        if (result.complete && 4 * qint64(written) >= qint64(writer->get_doccount()))
+            compact();
         return result;
     }
 };
@@ -268,7 +432,10 @@ SearchIndex::SearchIndex(const QString &wikiDir) : d(new Private)
     d->folder = folderFor(wikiDir);
 }
 
-SearchIndex::~SearchIndex() = default;
+SearchIndex::~SearchIndex()
+{
+    close();
+}
 
 QString SearchIndex::folderFor(const QString &wikiDir)
 {
@@ -299,11 +466,12 @@ bool SearchIndex::openForWriting()
     close();
     d->error.clear();
     d->locked = false;
-    if (!d->roomFor(0))
-        return d->noRoom();
+    if (!d->roomFor(indexBytesFor(0, 0)))
+        return false;
     try {
         if (d->createWriter())
             return true;
+        // Another format: made anew below.
     } catch (const Xapian::DatabaseLockError &) {
         d->writer.reset();
         d->locked = true;
@@ -322,12 +490,14 @@ bool SearchIndex::openForReading()
     d->error.clear();
     try {
         d->reader.reset(new Xapian::Database(utf8(QFile::encodeName(d->folder))));
-        return true;
+        if (d->reader->get_metadata(formatKey) == formatVersion)
+            return true;
+        d->error = QStringLiteral("l'index de recherche est d'une version précédente de Pluvo");
     } catch (const Xapian::Error &e) {
-        d->reader.reset();
         d->error = QStringLiteral("index de recherche inutilisable : ") + xapianReason(e);
-        return false;
     }
+    d->reader.reset();
+    return false;
 }
 
 bool SearchIndex::reopen()
@@ -337,7 +507,8 @@ bool SearchIndex::reopen()
     if (!d->reader)
         return openForReading();
     try {
-        d->reader->reopen();
+        if (d->reader->reopen() && d->reader->get_metadata(formatKey) != formatVersion)
+            return openForReading();
         return true;
     } catch (const Xapian::Error &) {
         return openForReading();
@@ -346,6 +517,8 @@ bool SearchIndex::reopen()
 
 void SearchIndex::close()
 {
+    if (d->writer && d->inBatch)
+        d->dropWriter(d->error);
     d->writer.reset();
     d->reader.reset();
 }
@@ -370,26 +543,41 @@ QString SearchIndex::errorString() const
     return d->error;
 }
 
+bool SearchIndex::needsUpdate()
+{
+    if (!d->db())
+        return true;
+    try {
+        Changes changes;
+        return !findChanges(d->store, *d->db(), &changes) || !changes.isEmpty();
+    } catch (const Xapian::Error &) {
+        return true;
+    }
+}
+
 IndexUpdate SearchIndex::update(const Progress &progress)
 {
+    IndexUpdate failed;
+    failed.complete = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!d->writer) {
-            IndexUpdate failed;
-            failed.complete = false;
             if (d->error.isEmpty())
                 d->error = QStringLiteral("l'index de recherche n'est pas ouvert en écriture");
             return failed;
         }
         try {
             return d->updateOnce(progress);
-        } catch (const Xapian::Error &e) {
+        } catch (const Xapian::DatabaseCorruptError &e) {
+            // A damaged index is made anew, from every page.
             d->error = QStringLiteral("index de recherche inutilisable : ") + xapianReason(e);
-            if (attempt == 0 && !d->rebuild())
-                break;
+            if (attempt > 0 || !d->rebuild())
+                return failed;
+        } catch (const Xapian::Error &e) {
+            // A failed write (a full disk, the folder removed): what was written stays.
+            d->dropWriter(d->writeFailure(e));
+            return failed;
         }
     }
-    IndexUpdate failed;
-    failed.complete = false;
     return failed;
 }
 
@@ -400,24 +588,28 @@ bool SearchIndex::indexPage(const QString &title)
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             const PageStamp stamp = d->store.stampOf(title);
-            if (!d->roomFor(4 * std::max<qint64>(stamp.size, 0))) {
-                d->noRoom();
-                return false;
+            Xapian::docid id = 0;
+            const std::string idTerm = pageIdTerm(title);
+            auto posting = d->writer->postlist_begin(idTerm);
+            if (posting != d->writer->postlist_end(idTerm))
+                id = *posting;
+            d->beginBatch();
+            if (stamp.exists) {
+                IndexedPage page = indexedPage(d->store, title, stamp.sizeAndTime(), d->analyzer);
+                d->add(page, id);
+            } else if (id) {
+                d->forgetWords(id);
+                d->writer->delete_document(id);
             }
-            if (stamp.exists)
-                d->writer->replace_document(keyTerm(idPrefix, title),
-                                            d->pageDocument(title, stamp.sizeAndTime()));
-            else if (!title.isEmpty())
-                d->writer->delete_document(keyTerm(idPrefix, title));
-            d->writer->commit();
-            return true;
-        } catch (const Xapian::Error &e) {
+            return d->endBatch();
+        } catch (const Xapian::DatabaseCorruptError &e) {
             d->error = QStringLiteral("index de recherche inutilisable : ") + xapianReason(e);
-            // A damaged index is made anew, from every page.
             if (attempt > 0 || !d->rebuild())
                 return false;
-            update();
-            return true;
+            return update().complete;
+        } catch (const Xapian::Error &e) {
+            d->dropWriter(d->writeFailure(e));
+            return false;
         }
     }
     return false;
@@ -428,12 +620,14 @@ bool SearchIndex::commit()
     if (!d->writer)
         return false;
     try {
-        d->writer->commit();
+        const bool inUpdate = d->inBatch;
+        if (!d->endBatch())
+            return false;
+        if (inUpdate)
+            d->beginBatch();
         return true;
     } catch (const Xapian::Error &e) {
-        // A writer whose commit failed (a full disk...) is not used again.
-        d->error = QStringLiteral("index de recherche inutilisable : ") + xapianReason(e);
-        d->writer.reset();
+        d->dropWriter(d->writeFailure(e));
         return false;
     }
 }
@@ -443,22 +637,38 @@ QVector<SearchHit> SearchIndex::search(const QString &query, int limit, bool wit
     QVector<SearchHit> hits;
     if (!d->db() || limit <= 0 || query.trimmed().isEmpty())
         return hits;
-    const SearchQuery parsed = parseSearchQuery(query);
+    const SearchQuery parsed = parseSearchQuery(query, d->analyzer);
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            Xapian::Enquire enquire(*d->db());
-            const Xapian::Query xapian = xapianQuery(parsed, *d->db());
-            enquire.set_query(xapian);
-            const Xapian::MSet found = enquire.get_mset(0, Xapian::doccount(limit));
-            const ExcerptTerms terms = excerptTerms(parsed, xapian);
+            Xapian::Database &db = *d->db();
+            const QueryPlan plan = planSearch(parsed, db, d->analyzer);
+            // BM25 with the parameters of its authors (k1 = 1.2, b = 0.75): a page's length
+            // counts more than Xapian's default (b = 0.5) makes it, so that a short page
+            // about the words comes before a long one that holds them among many others.
+            const Xapian::BM25Weight ranking(1.2, 0, 1, 0.75, 0.5);
             hits.clear();
-            hits.reserve(int(found.size()));
-            for (auto it = found.begin(); it != found.end(); ++it) {
-                SearchHit hit;
-                hit.title = fromUtf8(it.get_document().get_data());
-                hit.terms = terms;
-                hits.append(hit);
-            }
+            if (plan.isEmpty())
+                break;
+            auto collect = [&](const Xapian::Query &xapian) {
+                if (hits.size() >= limit)
+                    return;
+                Xapian::Enquire enquire(db);
+                enquire.set_query(xapian);
+                enquire.set_weighting_scheme(ranking);
+                const Xapian::MSet found =
+                    enquire.get_mset(0, Xapian::doccount(limit - hits.size()));
+                for (auto it = found.begin(); it != found.end(); ++it) {
+                    const Xapian::Document document = it.get_document();
+                    SearchHit hit;
+                    hit.title = fromUtf8(document.get_data());
+                    hit.terms = plan.terms;
+                    hit.partial = !document.get_value(indexslot::partial).empty();
+                    hits.append(hit);
+                }
+            };
+            if (plan.allWords)
+                collect(*plan.allWords);
+            collect(*plan.someWords);
             break;
         } catch (const Xapian::DatabaseModifiedError &) {
             if (attempt > 0 || !reopen())
@@ -470,9 +680,20 @@ QVector<SearchHit> SearchIndex::search(const QString &query, int limit, bool wit
     }
     if (withSnippets) {
         for (SearchHit &hit : hits)
-            hit.snippet = pageExcerpt(d->store, hit.title, hit.terms);
+            hit.snippet = pageExcerpt(d->store, hit.title, hit.terms, hit.partial);
     }
     return hits;
+}
+
+QString SearchIndex::suggestion(const QString &query)
+{
+    if (!d->db() || query.trimmed().isEmpty())
+        return QString();
+    try {
+        return spellingSuggestion(parseSearchQuery(query, d->analyzer), *d->db(), d->analyzer);
+    } catch (const Xapian::Error &) {
+        return QString();
+    }
 }
 
 QStringList SearchIndex::linksTo(const QString &title)
@@ -480,7 +701,7 @@ QStringList SearchIndex::linksTo(const QString &title)
     QStringList titles;
     if (!d->db() || title.isEmpty())
         return titles;
-    const std::string term = keyTerm(linkPrefix, title);
+    const std::string term = linkTerm(title);
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             Xapian::Database &db = *d->db();

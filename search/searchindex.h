@@ -16,6 +16,8 @@ struct SearchHit
     QString title;
     QString snippet;
     ExcerptTerms terms;
+    // Only the beginning of the page is indexed (it is larger than indexReadLimit).
+    bool partial = false;
 };
 
 // What bringing an index up to date did.
@@ -24,12 +26,19 @@ struct IndexUpdate
     int pages = 0;        // pages of the wiki folder
     int indexed = 0;      // new or changed pages (re)indexed
     int removed = 0;      // pages gone from the folder, taken out of the index
-    bool complete = true; // false when stopped early by the progress function
+    bool complete = true; // false when stopped early (progress function, failure)
+    // Pages indexed by their beginning only, being larger than indexReadLimit.
+    QStringList partial;
 };
 
 // The full-text index of one wiki, kept in the user's cache (never in the wiki folder): page
-// titles and texts with accents and case folded and French stems, and the link targets of
-// every page for "pages that link here". A damaged index is rebuilt.
+// titles and texts read as French (textanalyzer.h), the link targets of every page for "pages
+// that link here", and the words of the wiki for spelling suggestions. A damaged index, or one
+// written by an older version of the program, is rebuilt.
+//
+// Nothing is written when nothing changed. Writes go in batches: a batch that the disk has no
+// room for is dropped, and a write that fails stops the writer; in both cases the index keeps
+// what it held at the last batch written, and errorString() tells what happened.
 //
 // One object is used by one thread only. Several objects may open the same index: one for
 // writing (the index allows a single writer), any number for reading; readers see what the
@@ -56,7 +65,8 @@ public:
     // Opens the index for writing, creating it, or making it anew when it cannot be read.
     // False when no index can be written there, or when another program is writing it.
     bool openForWriting();
-    // Opens the index for reading only. False when there is no usable index.
+    // Opens the index for reading only. False when there is no usable index (none yet, damaged,
+    // or of an older format).
     bool openForReading();
     // A reader catches up with the writer's last commit (opening the index if needed).
     bool reopen();
@@ -68,10 +78,13 @@ public:
     // Why the last opening or update failed, in French.
     QString errorString() const;
 
+    // Whether a page of the folder is new, changed or gone since the index was written; reads
+    // only. True when it cannot be told.
+    bool needsUpdate();
     // Compares every page's modification time and size with what the index holds, then
-    // indexes new and changed pages and removes the pages that are gone. Commits at the end;
-    // commit() may be called from the progress function to make the pages done so far
-    // searchable.
+    // indexes new and changed pages (reading and analyzing them on every core) and removes the
+    // pages that are gone. Writes nothing when nothing changed. Commits at the end; commit()
+    // may be called from the progress function to make the pages done so far searchable.
     IndexUpdate update(const Progress &progress = Progress());
     // Indexes one page again after it was written, or removes it when it is no longer a page
     // file, and commits.
@@ -79,8 +92,12 @@ public:
     bool commit();
 
     // The pages matching a query (see searchquery.h), best first, with what the query matched
-    // in each, and their excerpts when withSnippets is set.
+    // in each, and their excerpts when withSnippets is set: the pages holding every word first,
+    // then those holding some.
     QVector<SearchHit> search(const QString &query, int limit, bool withSnippets = true);
+    // The query with the words that no page holds replaced by the closest words of the wiki;
+    // empty when there is nothing to suggest.
+    QString suggestion(const QString &query);
     // The titles of the pages whose text links to the title, sorted ignoring case.
     QStringList linksTo(const QString &title);
     int pageCount();

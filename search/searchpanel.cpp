@@ -24,6 +24,8 @@
 namespace {
 const int resultLimit = 30;
 const int typingDelayMs = 200;
+// Changes of the folder come in bursts (a copy of many files, a checkout).
+const int folderDelayMs = 500;
 
 // Starts a thread that gives way to the window's: Qt's thread priorities do nothing for the
 // ordinary threads of Linux, where a nice value is a thread's own.
@@ -51,6 +53,12 @@ SearchPanel::SearchPanel(QMainWindow *window, QMenu *viewMenu, QTabWidget *tabs,
     field->setPlaceholderText(QStringLiteral("Rechercher dans le wiki"));
     field->setClearButtonEnabled(true);
     field->installEventFilter(this);
+    suggestionLabel = new QLabel(content);
+    suggestionLabel->setObjectName(QStringLiteral("searchSuggestion"));
+    suggestionLabel->setTextFormat(Qt::RichText);
+    suggestionLabel->setWordWrap(true);
+    suggestionLabel->hide();
+    connect(suggestionLabel, &QLabel::linkActivated, this, &SearchPanel::searchSuggestion);
     results = new QListWidget(content);
     results->setObjectName(QStringLiteral("searchResults"));
     results->setItemDelegate(new SearchResultDelegate(results));
@@ -62,6 +70,7 @@ SearchPanel::SearchPanel(QMainWindow *window, QMenu *viewMenu, QTabWidget *tabs,
     backlinks->setObjectName(QStringLiteral("backlinksList"));
     backlinksLabel->setBuddy(backlinks);
     layout->addWidget(field);
+    layout->addWidget(suggestionLabel);
     layout->addWidget(results, 3);
     layout->addWidget(backlinksLabel);
     layout->addWidget(backlinks, 1);
@@ -72,6 +81,11 @@ SearchPanel::SearchPanel(QMainWindow *window, QMenu *viewMenu, QTabWidget *tabs,
     debounce->setInterval(typingDelayMs);
     connect(field, &QLineEdit::textChanged, debounce, qOverload<>(&QTimer::start));
     connect(debounce, &QTimer::timeout, this, &SearchPanel::runSearch);
+    folderDebounce = new QTimer(this);
+    folderDebounce->setSingleShot(true);
+    folderDebounce->setInterval(folderDelayMs);
+    connect(folderDebounce, &QTimer::timeout, this,
+            [this] { QMetaObject::invokeMethod(worker, "refresh", Qt::QueuedConnection); });
     connect(field, &QLineEdit::returnPressed, this, &SearchPanel::openCurrentResult);
     connect(results, &QListWidget::itemActivated, this, &SearchPanel::openResult);
     connect(backlinks, &QListWidget::itemActivated, this, &SearchPanel::openResult);
@@ -147,6 +161,12 @@ void SearchPanel::setWiki(QString dir)
     runSearch();
 }
 
+void SearchPanel::folderChanged()
+{
+    if (!wikiDir.isEmpty())
+        folderDebounce->start();
+}
+
 void SearchPanel::pageSaved(QString title)
 {
     if (!wikiDir.isEmpty())
@@ -190,8 +210,13 @@ void SearchPanel::runSearch()
     results->clear();
     if (!reader) {
         excerptGeneration = excerpts->cancel();
+        suggestionLabel->hide();
         return;
     }
+    suggestion = reader->suggestion(shownQuery);
+    suggestionLabel->setText(
+        QStringLiteral("Vouliez-vous dire : <a href=\"#\">%1</a>").arg(suggestion.toHtmlEscaped()));
+    suggestionLabel->setVisible(!suggestion.isEmpty());
     const QVector<SearchHit> hits = reader->search(shownQuery, resultLimit, false);
     for (const SearchHit &hit : hits) {
         auto *item = new QListWidgetItem(hit.title, results);
@@ -201,6 +226,14 @@ void SearchPanel::runSearch()
             results->setCurrentItem(item);
     }
     excerptGeneration = excerpts->request(pages, hits);
+}
+
+void SearchPanel::searchSuggestion()
+{
+    if (suggestion.isEmpty())
+        return;
+    field->setText(suggestion);
+    runSearch();
 }
 
 void SearchPanel::showExcerpts(int generation, QStringList titles, QStringList texts)
@@ -251,22 +284,43 @@ void SearchPanel::indexChanged()
 
 void SearchPanel::showProgress(int done, int total)
 {
-    progressShown = true;
-    if (statusBar)
-        statusBar->showMessage(
-            QStringLiteral("Indexation pour la recherche : %1 pages sur %2").arg(done).arg(total));
+    if (!progressShown) {
+        progressShown = true;
+        progressClock.start();
+        progressFrom = done;
+    }
+    if (!statusBar)
+        return;
+    const qint64 ms = progressClock.elapsed();
+    QString message =
+        QStringLiteral("Indexation pour la recherche : %1 pages sur %2").arg(done).arg(total);
+    if (ms >= 500 && done > progressFrom)
+        message +=
+            QStringLiteral(" (%1 pages/s)").arg(qRound64(1000.0 * (done - progressFrom) / ms));
+    statusBar->showMessage(message);
 }
 
-void SearchPanel::showUpdated(int indexed, int removed, bool complete)
+void SearchPanel::showUpdated(int indexed, int removed, bool complete, QStringList partial)
 {
     Q_UNUSED(removed)
-    if (!progressShown)
-        return;
+    const bool shown = progressShown;
     progressShown = false;
-    if (statusBar)
-        statusBar->showMessage(
-            complete ? QStringLiteral("Recherche : %1 pages indexées").arg(indexed) : QString(),
-            3000);
+    if (!statusBar || !complete)
+        return;
+    QString message;
+    if (shown)
+        message = QStringLiteral("Recherche : %1 pages indexées").arg(indexed);
+    if (partial.size() == 1)
+        message += (message.isEmpty() ? QStringLiteral("Recherche : ") : QStringLiteral(" ; ")) +
+                   QStringLiteral("seul le début de la page « %1 » est indexé, elle est trop "
+                                  "grande")
+                       .arg(partial.first());
+    else if (partial.size() > 1)
+        message +=
+            (message.isEmpty() ? QStringLiteral("Recherche : ") : QStringLiteral(" ; ")) +
+            QStringLiteral("seul le début de %1 pages trop grandes est indexé").arg(partial.size());
+    if (!message.isEmpty())
+        statusBar->showMessage(message, partial.isEmpty() ? 3000 : 8000);
 }
 
 void SearchPanel::showFailure(QString reason)

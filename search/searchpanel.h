@@ -3,6 +3,7 @@
 #include "core/pagestore.h"
 
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,10 @@ public slots:
     void setWiki(QString wikiDir);
     void pageSaved(QString title);
     void showAndFocus();
+    // The wiki folder changed outside the window (pages added, changed or removed by other
+    // programs): the index catches up in the background; the query and its results stay, and
+    // follow.
+    void folderChanged();
 
 signals:
     void pageRequested(QString title);
@@ -61,7 +66,8 @@ private slots:
     void updateBacklinks();
     void indexChanged();
     void showProgress(int done, int total);
-    void showUpdated(int indexed, int removed, bool complete);
+    void showUpdated(int indexed, int removed, bool complete, QStringList partial);
+    void searchSuggestion();
     void showFailure(QString reason);
 
 protected:
@@ -70,10 +76,12 @@ protected:
 private:
     QAction *action;
     QLineEdit *field;
+    QLabel *suggestionLabel;
     QListWidget *results;
     QLabel *backlinksLabel;
     QListWidget *backlinks;
     QTimer *debounce;
+    QTimer *folderDebounce;
     QPointer<QTabWidget> tabs;
     QPointer<QStatusBar> statusBar;
     QString wikiDir;
@@ -82,6 +90,10 @@ private:
     QString shownQuery;
     int excerptGeneration = 0;
     bool progressShown = false;
+    // The query that « Vouliez-vous dire » offers, and when the progress of an update began.
+    QString suggestion;
+    QElapsedTimer progressClock;
+    int progressFrom = 0;
     std::unique_ptr<SearchIndex> reader;
     QThread thread;
     SearchWorker *worker;

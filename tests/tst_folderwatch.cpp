@@ -50,6 +50,10 @@ void TestFolderWatch::outsideChanges_data()
         << "write category_Légumes [[Tomates]] [[Paillage]]"
         << QStringList{"Légumes", "  category_Légumes", "  Paillage", "  Tomates", "Accueil"}
         << "paillage" << QStringList{"Paillage", "category_Légumes"};
+    QTest::newRow("a page replaced by another program")
+        << "write Tomates Des courgettes vertes"
+        << QStringList{"Légumes", "  category_Légumes", "  Tomates", "Accueil", "Paillage"}
+        << "courgettes" << QStringList{"Tomates"};
     QTest::newRow("a category page removed")
         << "remove category_Légumes" << QStringList{"Accueil", "Paillage", "Tomates"} << "tomates"
         << QStringList{"Paillage", "Tomates"};

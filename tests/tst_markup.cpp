@@ -293,6 +293,13 @@ void TestMarkup::entities_data()
                                      << " a&b ";
     QTest::newRow("accented capitals and other Latin letters") << "&Agrave;&Ccedil;&ouml;&ntilde;"
                                                                << "ÀÇöñ";
+    QTest::newRow("symbols and Greek letters of HTML 4")
+        << "&hearts;&Omega;&euro;&hellip;&thetasym;&OElig;"
+        << "♥Ω€…ϑŒ";
+    QTest::newRow("names HTML 4 does not know stay") << "&bigstar;&NewLine;"
+                                                     << "&bigstar;&NewLine;";
+    QTest::newRow("tags in a plain link") << "[[a <b>b</b>]]"
+                                          << " a  b  ";
 }
 
 // The visible text of a page holds the characters that its entities stand for, as the view
@@ -301,12 +308,6 @@ void TestMarkup::entities()
 {
     QFETCH(QString, text);
     QFETCH(QString, visible);
-    QEXPECT_FAIL("in a plain link",
-                 "visibleText keeps the target of a plain link as written, which the view shows "
-                 "as HTML",
-                 Continue);
-    QEXPECT_FAIL("accented capitals and other Latin letters",
-                 "visibleText knows only a few named entities", Continue);
     QCOMPARE(::visibleText(text), visible);
 }
 
@@ -335,6 +336,8 @@ void TestMarkup::foldAccents_data()
                                                     << QString::fromUcs4(U"\U0001F600 \U0001D49C");
     QTest::newRow("Korean syllables stay whole") << "한국어"
                                                  << "한국어";
+    QTest::newRow("Vietnamese letters with two accents") << "Tiếng Việt"
+                                                         << "Tieng Viet";
 }
 
 // Accents go, one code unit for one, so that positions in the folded text are those of the text.
@@ -343,10 +346,6 @@ void TestMarkup::foldAccents()
     QFETCH(QString, text);
     QFETCH(QString, folded);
     QCOMPARE(::foldAccents(text).size(), text.size());
-    QEXPECT_FAIL("Korean syllables stay whole",
-                 "a Hangul syllable decomposes canonically into its letters, and foldAccents "
-                 "keeps only the first: every syllable folds to its initial consonant",
-                 Continue);
     QCOMPARE(::foldAccents(text), folded);
 }
 

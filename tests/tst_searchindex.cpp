@@ -1,5 +1,10 @@
+// Xapian's headers come before Qt's (its "slots" and "signals" are Qt's keywords).
+#include <xapian.h>
+
 #include "core/markup.h"
+#include "search/indexspace.h"
 #include "search/searchindex.h"
+#include "searchtitles.h"
 #include "testfiles.h"
 #include "testsettings.h"
 
@@ -33,14 +38,6 @@ void makeWiki(const QString &dir)
     writeFile(dir + "/Salades", "Laitue, mâche et roquette.\n##body##\n[[Arrosage]]\n"
                                 "<span class=\"note\">frisée</span> et &eacute;pinard");
     writeFile(dir + "/Grelinette", "Outil pour ameublir la terre sans la retourner.");
-}
-
-QStringList titles(const QVector<SearchHit> &hits)
-{
-    QStringList list;
-    for (const SearchHit &hit : hits)
-        list.append(hit.title);
-    return list;
 }
 
 QStringList sorted(QStringList list)
@@ -112,6 +109,22 @@ Run runSearch(const QStringList &arguments, const QString &cacheHome, rlim_t fil
     return run;
 }
 
+// Every file of an index folder with its size, modification time and content, but its lock
+// (whose time changes when a writer opens the index).
+QStringList folderState(const QString &dir)
+{
+    QStringList state;
+    for (const QFileInfo &info : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (info.fileName() == "flintlock")
+            continue;
+        state.append(
+            info.fileName() + ' ' + QString::number(info.size()) + ' ' +
+            QString::number(info.lastModified().toMSecsSinceEpoch()) + ' ' +
+            QCryptographicHash::hash(readFile(info.filePath()), QCryptographicHash::Md5).toHex());
+    }
+    return state;
+}
+
 } // namespace
 
 class TestSearchIndex : public QObject
@@ -150,9 +163,10 @@ private slots:
         QTest::newRow("capitals") << "TOMATE" << QStringList{"Courgettes", "Tomates"} << false;
         QTest::newRow("accent inside a word") << "mache" << QStringList{"Salades"} << false;
         QTest::newRow("after an apostrophe") << "humidite" << QStringList{"Paillage"} << false;
-        QTest::newRow("every word required") << "tomate cerise" << QStringList{"Tomates"} << false;
-        QTest::newRow("every word required, none has both")
-            << "tomate soleil" << QStringList{} << false;
+        QTest::newRow("pages holding every word first")
+            << "tomate cerise" << QStringList{"Tomates", "Courgettes"} << true;
+        QTest::newRow("no page holds both: those holding one")
+            << "tomate soleil" << QStringList{"Arrosage", "Courgettes", "Tomates"} << false;
         QTest::newRow("phrase") << "\"plein soleil\"" << QStringList{"Arrosage"} << false;
         QTest::newRow("phrase in the other order") << "\"soleil plein\"" << QStringList{} << false;
         QTest::newRow("exclusion") << "courgette -juillet" << QStringList{"Courgettes"} << false;
@@ -166,8 +180,8 @@ private slots:
                             << false;
         QTest::newRow("OR") << "roquette OR ameublir" << QStringList{"Grelinette", "Salades"}
                             << false;
-        QTest::newRow("ou in lower case is a word")
-            << "roquette ou ameublir" << QStringList{} << false;
+        QTest::newRow("ou in lower case is a small word")
+            << "roquette ou ameublir" << QStringList{"Grelinette", "Salades"} << false;
         QTest::newRow("tag names are not words") << "span" << QStringList{} << false;
         QTest::newRow("attribute values are not words") << "note" << QStringList{} << false;
         QTest::newRow("words inside tags are") << "frisee" << QStringList{"Salades"} << false;
@@ -446,8 +460,8 @@ private slots:
         const QString w = wiki;
         QTest::newRow("found, best first")
             << QStringList{w, "courgette"} << 0 << QStringList{"Courgettes", "Paillage"} << "";
-        QTest::newRow("several words")
-            << QStringList{w, "tomate", "cerise"} << 0 << QStringList{"Tomates"} << "";
+        QTest::newRow("several words") << QStringList{w, "tomate", "cerise"} << 0
+                                       << QStringList{"Tomates", "Courgettes"} << "";
         QTest::newRow("limit") << QStringList{"--limit", "1", w, "courgette"} << 0
                                << QStringList{"Courgettes"} << "";
         QTest::newRow("nothing found") << QStringList{w, "artichaut"} << 1 << QStringList{} << "";
@@ -464,6 +478,24 @@ private slots:
             << QStringList{"--limit", "zéro", w, "x"} << 2 << QStringList{} << "--limit";
         QTest::newRow("unknown option")
             << QStringList{"--nope", w, "x"} << 2 << QStringList{} << "voir --help";
+        QTest::newRow("-word after the folder excludes it")
+            << QStringList{w, "courgette", "-juillet"} << 0 << QStringList{"Courgettes"} << "";
+        QTest::newRow("-word first after the folder")
+            << QStringList{w, "-juillet", "courgette"} << 0 << QStringList{"Courgettes"} << "";
+        QTest::newRow("-- before the folder still works")
+            << QStringList{"--", w, "courgette", "-juillet"} << 0 << QStringList{"Courgettes"}
+            << "";
+        QTest::newRow("options after the folder are words")
+            << QStringList{w, "courgette", "--limit", "1"} << 0
+            << QStringList{"Courgettes", "Paillage"} << "";
+        QTest::newRow("a word no page holds: the best pages")
+            << QStringList{w, "courgette", "potiron"} << 0 << QStringList{"Courgettes", "Paillage"}
+            << "";
+        QTest::newRow("typo: a suggestion")
+            << QStringList{w, "pailis"} << 1 << QStringList{} << "Vouliez-vous dire : paillis";
+        QTest::newRow("typo with --suggest")
+            << QStringList{"--suggest", w, "pailis"} << 0
+            << QStringList{"Paillage", "Été au jardin"} << "Recherche de : paillis";
     }
 
     void commandLine()
@@ -515,12 +547,205 @@ private slots:
         Run run = runSearch({wiki, "tomate"}, cache.path(), 4096);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains("pas assez de place"), qPrintable(run.err));
-        // An index written before is searched as it is, with a warning.
-        QCOMPARE(runSearch({wiki, "tomate"}, cache.path()).exitCode, 0);
-        run = runSearch({wiki, "cerise"}, cache.path(), 4096);
+        // An index written before is searched as it is, with a warning, when a page changed.
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Tomates"), "Tomate cerise.");
+        QCOMPARE(runSearch({dir.path(), "tomate"}, cache.path()).exitCode, 0);
+        writeFile(dir.filePath("Poivrons"), "Poivrons rouges.");
+        run = runSearch({dir.path(), "cerise"}, cache.path(), 4096);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, QStringList{"Tomates"});
         QVERIFY2(run.err.contains("non mis à jour"), qPrintable(run.err));
+    }
+
+    void aDiskWithRoomForPartOfTheWorstCase()
+    {
+        // 8 MB of text: the worst case of its index is more than the room (twice the file size
+        // limit), each batch's worst case is not. The index is written batch after batch.
+        QTemporaryDir dir;
+        QTemporaryDir cache;
+        const QByteArray line = "Semis de tomates en pleine terre, arrosage du matin.\n";
+        for (int i = 0; i < 8; ++i) {
+            QByteArray text = line.repeated(1000000 / line.size());
+            if (i == 7)
+                text += "Et des courgettes.\n";
+            writeFile(dir.filePath(QStringLiteral("Page %1").arg(i)), text);
+        }
+        const Run run = runSearch({dir.path(), "courgettes"}, cache.path(), 50 * 1000 * 1000);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.lines, QStringList{"Page 7"});
+    }
+
+    void aSearchWritesNothing()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir cache;
+        writeFile(dir.filePath("Fèves"), "Fèves semées en novembre.");
+        writeFile(dir.filePath("Pois"), "Pois ramés.");
+        QCOMPARE(runSearch({dir.path(), "fèves"}, cache.path()).exitCode, 0);
+        const QString folder =
+            SearchIndex::folderFor(dir.path())
+                .replace(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+                         cache.path());
+        const QStringList before = folderState(folder);
+        QVERIFY(!before.isEmpty());
+        QTest::qWait(20);
+        for (const QString &query : {"fèves", "pois -fèves", "absent", "fèves*"})
+            QVERIFY(runSearch({dir.path(), query}, cache.path()).exitCode >= 0);
+        QCOMPARE(folderState(folder), before);
+
+        // A page changed: then the index is written.
+        writeFile(dir.filePath("Pois"), "Pois ramés, semés en mars.");
+        Run run = runSearch({dir.path(), "mars"}, cache.path());
+        QCOMPARE(run.lines, QStringList{"Pois"});
+        QVERIFY(folderState(folder) != before);
+    }
+
+    void aSearchInTheWindowWritesNothing()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Fèves"), "Fèves semées en novembre.");
+        QVERIFY(buildIndex(dir.path()));
+        const QStringList before = folderState(SearchIndex::folderFor(dir.path()));
+        {
+            // What the window's worker does when it opens a wiki whose pages did not change.
+            SearchIndex index(dir.path());
+            QVERIFY(index.openForWriting());
+            QVERIFY(!index.needsUpdate());
+            const IndexUpdate update = index.update();
+            QCOMPARE(update.indexed, 0);
+            QCOMPARE(titles(index.search("fèves", 10)), QStringList{"Fèves"});
+            QVERIFY(index.commit());
+        }
+        QCOMPARE(folderState(SearchIndex::folderFor(dir.path())), before);
+    }
+
+    void anIndexOfAnOlderFormatIsRebuilt()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Ail"), "Ail rose de Lautrec.");
+        QVERIFY(buildIndex(dir.path()));
+        {
+            Xapian::WritableDatabase db(
+                QFile::encodeName(SearchIndex::folderFor(dir.path())).toStdString(),
+                Xapian::DB_OPEN);
+            db.set_metadata("pluvo-format", "1");
+            db.commit();
+        }
+        SearchIndex reader(dir.path());
+        QVERIFY(!reader.openForReading());
+        QVERIFY(reader.errorString().contains("version précédente"));
+        SearchIndex index(dir.path());
+        QVERIFY(index.openForWriting());
+        QCOMPARE(index.update().indexed, 1);
+        QVERIFY(reader.openForReading());
+        QCOMPARE(titles(reader.search("ail", 10)), QStringList{"Ail"});
+    }
+
+    void hugePagesAreIndexedByTheirStart_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("2.5 GB") << qint64(2500) * 1024 * 1024;
+        QTest::newRow("17 GB") << qint64(17) * 1024 * 1024 * 1024;
+    }
+
+    void hugePagesAreIndexedByTheirStart()
+    {
+        QFETCH(qint64, size);
+        QTemporaryDir dir;
+        QTemporaryDir cache;
+        writeFile(dir.filePath("Radis"), "Radis roses.");
+        writeFile(dir.filePath("disque.img"), "Sauvegarde du disque entier.\n");
+        QFile image(dir.filePath("disque.img"));
+        QVERIFY(image.resize(size));
+
+        // The command line.
+        Run run = runSearch({dir.path(), "sauvegarde"}, cache.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines, QStringList{"disque.img"});
+        QCOMPARE(runSearch({dir.path(), "radis"}, cache.path()).lines, QStringList{"Radis"});
+
+        // The window's index: the page is said to be partial, in the update and the excerpt.
+        SearchIndex index(dir.path());
+        QVERIFY(index.openForWriting());
+        const IndexUpdate update = index.update();
+        QVERIFY(update.complete);
+        QCOMPARE(update.partial, QStringList{"disque.img"});
+        const QVector<SearchHit> hits = index.search("sauvegarde", 10);
+        QCOMPARE(hits.size(), 1);
+        QVERIFY(hits.first().partial);
+        QVERIFY2(hits.first().snippet.contains("<b>Sauvegarde</b>"),
+                 qPrintable(hits.first().snippet));
+        QVERIFY2(hits.first().snippet.contains("page trop grande"),
+                 qPrintable(hits.first().snippet));
+    }
+
+    void aFailedCommitIsSurvived_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("cache folder removed") << "removed";
+        QTest::newRow("a file instead of the cache folder") << "file";
+    }
+
+    void aFailedCommitIsSurvived()
+    {
+        QFETCH(QString, fault);
+        QTemporaryDir dir;
+        for (int i = 0; i < 60; ++i)
+            writeFile(dir.filePath(QString("Page %1").arg(i)),
+                      QString("Semis numéro %1 de carottes.").arg(i).toUtf8());
+        const QString folder = SearchIndex::folderFor(dir.path());
+        {
+            SearchIndex index(dir.path());
+            QVERIFY(index.openForWriting());
+            bool faulted = false;
+            const IndexUpdate update = index.update([&](int done, int) {
+                if (done == 20) {
+                    QDir(folder).removeRecursively();
+                    if (fault == "file")
+                        writeFile(folder, "pas un index");
+                    faulted = true;
+                    index.commit();
+                }
+                return true;
+            });
+            QVERIFY(faulted);
+            QVERIFY(!update.complete);
+            QVERIFY(!index.errorString().isEmpty());
+            // Used after the failure: nothing happens, nothing breaks.
+            index.search("carottes", 10);
+            index.linksTo("Page 1");
+            index.indexPage("Page 1");
+            QVERIFY(!index.commit());
+        }
+        // The index is rebuilt when it can be.
+        if (fault == "file")
+            QVERIFY(QFile::remove(folder));
+        SearchIndex index(dir.path());
+        QVERIFY2(index.openForWriting(), qPrintable(index.errorString()));
+        QVERIFY(index.update().complete);
+        QCOMPARE(index.search("carottes", 100).size(), 60);
+    }
+
+    void theSpaceBoundHoldsForVariedText_data()
+    {
+        // Indexes measured: text bytes, pages, index bytes.
+        QTest::addColumn<qint64>("textBytes");
+        QTest::addColumn<qint64>("pages");
+        QTest::addColumn<qint64>("indexBytes");
+        const qint64 mb = 1024 * 1024;
+        QTest::newRow("36 MB of varied words") << 36 * mb << qint64(12000) << 379 * mb;
+        QTest::newRow("100,000 generated notes") << 115 * mb << qint64(100000) << 462 * mb;
+        QTest::newRow("French manual pages") << 11 * mb << qint64(1214) << 35 * mb;
+        QTest::newRow("100,000 pages of a few words") << 2 * mb << qint64(100000) << 50 * mb;
+    }
+
+    void theSpaceBoundHoldsForVariedText()
+    {
+        QFETCH(qint64, textBytes);
+        QFETCH(qint64, pages);
+        QFETCH(qint64, indexBytes);
+        QVERIFY(indexBytesFor(textBytes, pages) >= indexBytes);
     }
 
     void commandLineHelpAndVersion()

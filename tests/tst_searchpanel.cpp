@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -188,8 +189,9 @@ private slots:
         QCOMPARE(p.results->item(0)->text(), QString("Courgettes"));
         QCOMPARE(sorted(texts(p.results)), (QStringList{"Courgettes", "Paillage", "Tomates"}));
         // Excerpts come from a worker thread after the titles.
-        QTRY_VERIFY2(p.results->item(0)->data(Qt::UserRole).toString().contains("<b>courgettes</b>"),
-                     qPrintable(p.results->item(0)->data(Qt::UserRole).toString()));
+        QTRY_VERIFY2(
+            p.results->item(0)->data(Qt::UserRole).toString().contains("<b>courgettes</b>"),
+            qPrintable(p.results->item(0)->data(Qt::UserRole).toString()));
         QTest::keyClick(p.field, Qt::Key_Return);
         QCOMPARE(currentTab(p), QString("Courgettes"));
 
@@ -351,6 +353,70 @@ private slots:
         QVERIFY(pages.writeText("Ail", "Ail blanc et topinambour."));
         p.panel->pageSaved("Ail");
         QTRY_COMPARE(excerpts(p.results), QStringList{"Ail blanc et <b>topinambour</b>."});
+    }
+
+    void outsideChangesAreFollowed()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Ail"), "Ail rose et topinambour.");
+        writeFile(dir.filePath("Oignons"), "Oignons jaunes et topinambour.");
+        writeFile(dir.filePath("Poireaux"), "Poireaux d'hiver.");
+        LonePanel p(dir.path());
+        p.search("topinambour");
+        QCOMPARE(sorted(texts(p.results)), (QStringList{"Ail", "Oignons"}));
+
+        // Another program adds, changes and removes pages.
+        writeFile(dir.filePath("Navets"), "Navets et topinambour.");
+        writeFile(dir.filePath("Poireaux"), "Poireaux d'hiver, avant le topinambour.");
+        writeFile(dir.filePath("Ail"), "Ail rose.");
+        QVERIFY(QFile::remove(dir.filePath("Oignons")));
+        p.panel->folderChanged();
+        QTRY_COMPARE(sorted(texts(p.results)), (QStringList{"Navets", "Poireaux"}));
+        QCOMPARE(p.field->text(), QString("topinambour"));
+    }
+
+    void aSuggestionIsOneClickAway()
+    {
+        LonePanel p(wiki);
+        auto *suggestion = p.window.findChild<QLabel *>(QStringLiteral("searchSuggestion"));
+        QVERIFY(suggestion);
+        p.search("juilet");
+        QVERIFY(!suggestion->isHidden());
+        QVERIFY2(suggestion->text().startsWith("Vouliez-vous dire : "),
+                 qPrintable(suggestion->text()));
+        QVERIFY2(suggestion->text().contains("juillet"), qPrintable(suggestion->text()));
+        emit suggestion->linkActivated("#");
+        QCOMPARE(p.field->text(), QString("juillet"));
+        QCOMPARE(texts(p.results), QStringList{"Paillage"});
+        QVERIFY(suggestion->isHidden());
+    }
+
+    void aLockedIndexIsSaidAndCaughtUpWith()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Ail"), "Ail rose et topinambour.");
+        auto other = std::make_unique<SearchIndex>(dir.path());
+        QVERIFY(other->openForWriting());
+        QVERIFY(other->update().complete);
+
+        QMainWindow window;
+        auto *status = new QStatusBar;
+        window.setStatusBar(status);
+        auto *panel = new SearchPanel(&window, nullptr, nullptr, status);
+        auto *field = window.findChild<QLineEdit *>(QStringLiteral("searchField"));
+        auto *results = window.findChild<QListWidget *>(QStringLiteral("searchResults"));
+        panel->setWiki(dir.path());
+        QTRY_VERIFY2(status->currentMessage().contains("autre programme"),
+                     qPrintable(status->currentMessage()));
+        // The index the other writer holds is searched meanwhile.
+        field->setText("topinambour");
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(texts(results), QStringList{"Ail"});
+
+        other.reset();
+        writeFile(dir.filePath("Navets"), "Navets et topinambour.");
+        panel->folderChanged();
+        QTRY_COMPARE(sorted(texts(results)), (QStringList{"Ail", "Navets"}));
     }
 
     void switchingWikisSearchesTheNewOne()

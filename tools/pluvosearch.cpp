@@ -43,8 +43,13 @@ int main(int argc, char *argv[])
         "Cherche dans le texte de toutes les pages d'un wiki Pluvo et affiche les titres des "
         "pages trouvées, la meilleure d'abord, un par ligne.\nL'index est celui de la fenêtre "
         "de Pluvo (dans le cache de l'utilisateur), mis à jour avant la recherche.\n\n"
-        "Tous les mots sont requis ; \"phrase exacte\", -mot pour exclure, mot* pour un "
-        "préfixe, OU (ou OR) entre deux possibilités. Majuscules et accents sont ignorés.\n\n"
+        "Les pages qui contiennent un des mots sont trouvées, les plus pertinentes d'abord (pour "
+        "trois mots ou moins, celles qui les contiennent tous) ; \"phrase exacte\", +mot pour "
+        "l'exiger, -mot pour exclure, mot* pour un préfixe, OU (ou OR) entre deux possibilités. "
+        "Majuscules, accents, pluriels et petits mots (le, de, une...) ne comptent pas. Quand "
+        "un mot ne se trouve dans aucune page, « Vouliez-vous dire : ... » propose les mots "
+        "du wiki les plus proches, que --suggest cherche. Les options viennent avant le dossier "
+        "du wiki : après lui, tout est requête.\n\n"
         "Code de sortie : 0 quand des pages ont été trouvées, 1 quand aucune ne l'a été, 2 en "
         "cas d'erreur (ligne de commande, dossier absent, index inutilisable)."));
     QCommandLineParser &parser = commandLine.parser;
@@ -56,7 +61,13 @@ int main(int argc, char *argv[])
         QStringLiteral("Afficher les pages dont le texte pointe vers la page TITRE, au lieu "
                        "de chercher."),
         QStringLiteral("TITRE"));
-    parser.addOptions({limitOption, linksToOption});
+    const QCommandLineOption suggestOption(
+        QStringLiteral("suggest"),
+        QStringLiteral("Quand un mot de la requête ne se trouve dans aucune page, chercher "
+                       "plutôt la requête proposée par « Vouliez-vous dire »."));
+    parser.addOptions({limitOption, linksToOption, suggestOption});
+    // "pluvo-search WIKI mot -exclu": after the folder, everything is the query.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.addPositionalArgument(QStringLiteral("WIKI_DIR"), QStringLiteral("Le dossier du wiki."));
     parser.addPositionalArgument(QStringLiteral("REQUETE"),
                                  QStringLiteral("Les mots à chercher (sans --links-to)."),
@@ -101,28 +112,37 @@ int main(int argc, char *argv[])
         return Error;
     }
 
+    // The index is read first: it is written only when a page changed.
     SearchIndex index(wikiDir);
-    if (index.openForWriting()) {
-        const IndexUpdate update = index.update();
-        if (!update.complete) {
-            CommandLine::printError(QStringLiteral("mise à jour de l'index impossible : ") +
-                                    index.errorString() + QLatin1Char('.'));
-            return Error;
+    if (!index.openForReading() || index.needsUpdate()) {
+        if (index.openForWriting()) {
+            const IndexUpdate update = index.update();
+            if (!update.complete) {
+                // What the index held before (or got before a full disk) is searched.
+                const QString reason = index.errorString();
+                if (!index.openForReading()) {
+                    CommandLine::printError(QStringLiteral("mise à jour de l'index impossible : ") +
+                                            reason + QLatin1Char('.'));
+                    return Error;
+                }
+                CommandLine::printError(QStringLiteral("index de recherche non mis à jour : ") +
+                                        reason + QLatin1Char('.'));
+            }
+        } else {
+            // When the window is writing the index, what it holds so far is searched; when the
+            // index cannot be written, what it held before, with a warning.
+            const bool locked = index.isLocked();
+            const QString reason = index.errorString();
+            if (!index.openForReading()) {
+                CommandLine::printError(QStringLiteral("index de recherche inutilisable (") +
+                                        CommandLine::quoted(index.folder()) +
+                                        QStringLiteral(") : ") + reason + QLatin1Char('.'));
+                return Error;
+            }
+            if (!locked)
+                CommandLine::printError(QStringLiteral("index de recherche non mis à jour : ") +
+                                        reason + QLatin1Char('.'));
         }
-    } else {
-        // When the window is writing the index, what it holds so far is searched; when the
-        // index cannot be written, what it held before, with a warning.
-        const bool locked = index.isLocked();
-        const QString reason = index.errorString();
-        if (!index.openForReading()) {
-            CommandLine::printError(QStringLiteral("index de recherche inutilisable (") +
-                                    CommandLine::quoted(index.folder()) + QStringLiteral(") : ") +
-                                    reason + QLatin1Char('.'));
-            return Error;
-        }
-        if (!locked)
-            CommandLine::printError(QStringLiteral("index de recherche non mis à jour : ") +
-                                    reason + QLatin1Char('.'));
     }
 
     if (linksTo) {
@@ -132,7 +152,17 @@ int main(int argc, char *argv[])
         return printTitles(titles);
     }
 
-    const QString query = arguments.mid(1).join(QLatin1Char(' '));
+    QString query = arguments.mid(1).join(QLatin1Char(' '));
+    const QString suggestion = index.suggestion(query);
+    if (!suggestion.isEmpty()) {
+        if (parser.isSet(suggestOption)) {
+            std::fputs(qPrintable(QStringLiteral("Recherche de : ") + suggestion + '\n'), stderr);
+            query = suggestion;
+        } else {
+            std::fputs(qPrintable(QStringLiteral("Vouliez-vous dire : ") + suggestion + '\n'),
+                       stderr);
+        }
+    }
     QStringList titles;
     const QVector<SearchHit> hits = index.search(query, limit, false);
     if (hits.isEmpty() && !index.errorString().isEmpty()) {
