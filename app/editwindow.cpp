@@ -3,9 +3,9 @@
 
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
+#include "app/renameflow.h"
 #include "app/session.h"
 #include "app/windowextras.h"
-#include "core/titles.h"
 #include "core/wiki.h"
 #include "core/wikitohtml.h"
 #include "export/exportflow.h"
@@ -32,6 +32,10 @@ EditWindow::EditWindow(QWidget *parent)
     searchPanel = new SearchPanel(this, ui->menuAffichage, ui->tabWidget, ui->statusbar);
     connect(searchPanel, &SearchPanel::pageRequested, this,
             qOverload<QString>(&EditWindow::openPage));
+    renames = new RenameFlow(
+        {this, wiki, tabs, ui->listView, ui->tabWidget, ui->statusbar, ui->menuWiki, searchPanel},
+        this);
+    connect(renames, &RenameFlow::pageRequested, this, qOverload<QString>(&EditWindow::openPage));
     restoreSession();
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
     restoreWindowGeometry(this);
@@ -158,6 +162,7 @@ void EditWindow::openWiki(QString path)
         return;
 
     QSettings().setValue(Session::lastWikiLocation, path);
+    renames->openingWiki(path);
     wiki->open(path);
 
     dispTree();
@@ -185,10 +190,8 @@ void EditWindow::pageSaved(QString title)
 
 void EditWindow::openPage(QTreeWidgetItem *item)
 {
-    if (!item)
-        return;
-    const QString text = item->text(0);
-    openPage(item->childCount() > 0 ? categoryFileName(text) : text);
+    if (item)
+        openPage(itemPageTitle(item));
 }
 
 void EditWindow::openPage(QString title)

@@ -14,6 +14,7 @@ class EditWindow;
 QT_END_NAMESPACE
 
 class PageTabs;
+class RenameFlow;
 class SearchPanel;
 class Wiki;
 
@@ -55,6 +56,7 @@ private:
     Wiki *wiki;
     PageTabs *tabs;
     SearchPanel *searchPanel;
+    RenameFlow *renames;
 
     friend class EditWindowInspector;
 };

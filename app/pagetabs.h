@@ -50,6 +50,9 @@ public:
     void closeAllAtExit();
     // Reads the page again in its tab when it has one and holds no unsaved text.
     void reload(const QString &title);
+    // The tab of the page oldTitle, which holds no unsaved text, now shows the page newTitle
+    // (a renamed page): its text and its place in titles() follow, and the page is read again.
+    void retitle(const QString &oldTitle, const QString &newTitle);
 
 signals:
     // A link was clicked in a page; a page was written by its tab.

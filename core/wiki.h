@@ -29,11 +29,20 @@ public:
     // Takes in that the page titled title was just written into the folder: the model
     // follows (see refreshAfterSave), then changed() and pageSaved() are emitted.
     WikiChange pageWritten(const QString &title);
+    // Takes in that the page file oldTitle now has the title newTitle and that the pages
+    // rewritten (their titles after the rename) were written: the model follows (see
+    // refreshAfterRename), then pageRenamed() is emitted.
+    void pageMoved(const QString &oldTitle, const QString &newTitle, const QStringList &rewritten);
+    // Takes in that the page file title left the folder: the model follows (see
+    // refreshAfterRemoval), then pageDeleted() is emitted.
+    void pageRemoved(const QString &title);
 
 signals:
     void wikiOpened(QString dir);
     void changed(const WikiChange &change);
     void pageSaved(QString title);
+    void pageRenamed(QString oldTitle, QString newTitle, QStringList rewritten);
+    void pageDeleted(QString title);
 
 private:
     PageStore pages;

@@ -179,3 +179,38 @@ WikiChange refreshAfterSave(WikiModel &model, const PageStore &store, const QStr
     model.everyPageHasEntry = true;
     return change;
 }
+
+static void removeSorted(QStringList &sorted, const QString &t)
+{
+    const auto at = std::lower_bound(sorted.cbegin(), sorted.cend(), t, titleLessThan);
+    if (at != sorted.cend() && *at == t)
+        sorted.removeAt(int(at - sorted.cbegin()));
+}
+
+void refreshAfterRemoval(WikiModel &model, const QString &title)
+{
+    removeSorted(model.pageFiles, title);
+    removeSorted(model.uncategorizedPages, title);
+    if (!isCategoryTitle(title))
+        return;
+    const auto found = model.categories.find(categoryNameOf(title));
+    if (found == model.categories.end())
+        return;
+    const QString name = found.key();
+    const QStringList list = *found;
+    model.categories.erase(found);
+    for (const QString &entry : list)
+        model.pageCategories[entry].removeOne(name);
+    updateUncategorized(model, list);
+}
+
+void refreshAfterRename(WikiModel &model, const PageStore &store, const QString &oldTitle,
+                        const QString &newTitle, const QStringList &rewritten)
+{
+    refreshAfterRemoval(model, oldTitle);
+    refreshAfterSave(model, store, newTitle);
+    for (const QString &title : rewritten) {
+        if (title != newTitle)
+            refreshAfterSave(model, store, title);
+    }
+}

@@ -40,3 +40,14 @@ WikiModel loadWikiModel(const PageStore &store);
 // a new title joins the page list, a category page is read again, and the uncategorized
 // pages are worked out again.
 WikiChange refreshAfterSave(WikiModel &model, const PageStore &store, const QString &title);
+
+// Brings the model up to date after the page file oldTitle was given the title newTitle and the
+// pages `rewritten` (titles after the rename) were written: as if oldTitle had been removed,
+// then each of the others saved.
+void refreshAfterRename(WikiModel &model, const PageStore &store, const QString &oldTitle,
+                        const QString &newTitle, const QStringList &rewritten);
+
+// Brings the model up to date after the page file title left the folder: the title leaves the
+// page list and the uncategorized pages, a category page takes its category with it. The links
+// to it stay, in the lists of the categories too.
+void refreshAfterRemoval(WikiModel &model, const QString &title);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+
+// System-level file operations shared by the page store, the rename journal and the trash.
+// Each returns false with errno set when it fails.
+
+// Writes every byte, whatever the number of system calls it takes.
+bool writeAll(int fd, const QByteArray &bytes);
+
+// Renames the file from to the path to, unless something already is at to (EEXIST).
+bool renameNoReplace(const QByteArray &from, const QByteArray &to);
+
+// Makes the entries of the folder (files created, renamed or removed in it) reach the disk.
+bool syncFolder(const QByteArray &dir);
