@@ -4,6 +4,7 @@
 #include "core/pagestore.h"
 #include "core/renamer.h"
 #include "testfiles.h"
+#include "unfinishedrename.h"
 
 #include <QtTest>
 
@@ -56,28 +57,6 @@ ProcessRun pluvoRename(const QStringList &arguments, QStringList wrapper = {})
         return runProcess(PLUVO_RENAME_BIN, arguments);
     const QString program = wrapper.takeFirst();
     return runProcess(program, wrapper << PLUVO_RENAME_BIN << arguments);
-}
-
-// Leaves the journal of a rename of Ancien into Nouveau killed after its first page.
-void leaveUnfinishedRename(const QString &dir)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        Renamer renamer{PageStore(dir)};
-        renamer.stepHook = [](RenameStep step, int) {
-            if (step == RenameStep::PageWritten)
-                ::kill(::getpid(), SIGKILL);
-        };
-        RenamePlan plan;
-        QString error;
-        if (renamer.plan("Ancien", "Nouveau", true, nullptr, &plan, &error))
-            renamer.apply(plan, &error);
-        _exit(1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    QVERIFY(WIFSIGNALED(status));
-    QVERIFY(QFile::exists(dir + "/.pluvo-renommage"));
 }
 
 } // namespace
@@ -219,7 +198,7 @@ void TestPluvoRename::finishesAnInterruptedRenameFirst()
     QTemporaryDir root;
     const QString dir = root.path() + "/wiki";
     makeWiki(dir);
-    leaveUnfinishedRename(dir);
+    QVERIFY(leaveUnfinishedRename(dir, "Ancien", "Nouveau"));
     const ProcessRun run = pluvoRename({dir, "Autre", "Autre page"});
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.diagnostics()));
     QCOMPARE(run.errText(), QStringLiteral("pluvo-rename : le renommage interrompu de « Ancien » "
@@ -234,7 +213,7 @@ void TestPluvoRename::waitsForARunningRename()
     QTemporaryDir root;
     const QString dir = root.path() + "/wiki";
     makeWiki(dir);
-    leaveUnfinishedRename(dir);
+    QVERIFY(leaveUnfinishedRename(dir, "Ancien", "Nouveau"));
     const Files halfway = snapshot(dir);
     const int fd = ::open(QFile::encodeName(dir + "/.pluvo-renommage").constData(), O_RDWR);
     QVERIFY(fd >= 0);

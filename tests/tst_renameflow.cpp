@@ -10,6 +10,7 @@
 #include "search/searchindex.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "unfinishedrename.h"
 #include "windowdriver.h"
 
 #include <QCheckBox>
@@ -133,28 +134,6 @@ ModalAnswerer::Answer renameTo(const QString &title, DialogSeen *seen = nullptr,
         else
             child<QPushButton>(w, "renameButton")->click();
     });
-}
-
-// Leaves in the folder the journal of a rename of Tomates into Tomates cerises, killed after
-// its first page.
-bool leaveUnfinishedRename(const QString &dir)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        Renamer renamer{PageStore(dir)};
-        renamer.stepHook = [](RenameStep step, int) {
-            if (step == RenameStep::PageWritten)
-                ::kill(::getpid(), SIGKILL);
-        };
-        RenamePlan plan;
-        QString error;
-        if (renamer.plan("Tomates", "Tomates cerises", true, nullptr, &plan, &error))
-            renamer.apply(plan, &error);
-        _exit(1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFSIGNALED(status) && QFile::exists(dir + "/.pluvo-renommage");
 }
 
 Files renamedFiles()
@@ -662,7 +641,7 @@ void TestRenameFlow::searchFollowsTheRename()
 // Pluvo killed in the middle of a rename: the next start finishes it and says so.
 void TestRenameFlow::unfinishedRenameFinishedAtStart()
 {
-    QVERIFY(leaveUnfinishedRename(dir));
+    QVERIFY(leaveUnfinishedRename(dir, "Tomates", "Tomates cerises"));
     QSettings().setValue("lastWikiLocation", dir);
     QSettings().setValue("lastOpenedPages", QStringList{"Accueil"});
     EditWindow window;
