@@ -3,6 +3,7 @@
 #include "childprocess.h"
 #include "core/pagestore.h"
 #include "core/renamer.h"
+#include "otheruser.h"
 #include "testfiles.h"
 #include "unfinishedrename.h"
 
@@ -168,21 +169,21 @@ void TestPluvoRename::errors()
 // already rewritten and the page file go back, and the message names the page.
 void TestPluvoRename::unwritablePageUndoesEverything()
 {
-    if (geteuid() != 0)
-        QSKIP("the test runs pluvo-rename as another user");
-    QTemporaryDir root;
-    const QString dir = root.path() + "/wiki";
+    if (!OtherUser::unavailable().isEmpty())
+        QSKIP(qPrintable(OtherUser::unavailable()));
+    const OtherUser user;
+    QVERIFY2(user.error().isEmpty(), qPrintable(user.error()));
+    const QString dir = user.folder() + "/wiki";
     makeWiki(dir);
-    QCOMPARE(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
     QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 0777), 0);
     for (const QString &name : wiki.keys()) {
         if (name != QLatin1String("A3"))
-            QCOMPARE(::chown(QFile::encodeName(dir + "/" + name).constData(), 65534, 65534), 0);
+            QCOMPARE(::chown(QFile::encodeName(dir + "/" + name).constData(), OtherUser::id,
+                             OtherUser::id),
+                     0);
     }
     QCOMPARE(::chmod(QFile::encodeName(dir + "/A3").constData(), 0644), 0);
-    const ProcessRun run =
-        pluvoRename({dir, "Ancien", "Nouveau"},
-                    {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    const ProcessRun run = user.runProgram(PLUVO_RENAME_BIN, {dir, "Ancien", "Nouveau"});
     QVERIFY2(run.finished && run.exitCode == 2, qPrintable(run.diagnostics()));
     QCOMPARE(run.errText(),
              QStringLiteral("pluvo-rename : renommage de « Ancien » en « Nouveau » impossible : "
@@ -226,6 +227,12 @@ void TestPluvoRename::waitsForARunningRename()
     QCOMPARE(snapshot(dir), halfway);
 }
 
-QTEST_GUILESS_MAIN(TestPluvoRename)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    TestPluvoRename test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return execSuite(&test, argc, argv, {"unwritablePageUndoesEverything"});
+}
 
 #include "tst_pluvorename.moc"
