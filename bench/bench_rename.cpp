@@ -158,8 +158,9 @@ int main(int argc, char *argv[])
 
     std::printf("renaming « %s », linked from %d of %d pages (%d pairs, alternating)\n",
                 qPrintable(first), int(linkers.size()), pages, pairs);
-    std::printf("%12s %10s %7s %14s\n", "rename ms", "sed -i ms", "ratio", "dialog count ms");
-    std::vector<double> renameMs, sedMs, ratios, countMs;
+    std::printf("%12s %10s %7s %14s %8s\n", "rename ms", "sed -i ms", "ratio", "dialog count ms",
+                "plan ms");
+    std::vector<double> renameMs, sedMs, ratios, countMs, planMs;
     for (int i = 0; i < pairs; ++i) {
         int count = 0;
         const double dialog = timeMs([&] {
@@ -168,12 +169,15 @@ int main(int argc, char *argv[])
         });
         QString error;
         bool done = false;
+        double planned = 0;
         const double ours = timeMs([&] {
             Renamer renamer(store);
             RenamePlan plan;
-            IndexLinks index(wiki);
-            done = renamer.plan(first, second, true, &index, &plan, &error) &&
-                   renamer.apply(plan, &error);
+            planned = timeMs([&] {
+                IndexLinks index(wiki);
+                done = renamer.plan(first, second, true, &index, &plan, &error);
+            });
+            done = done && renamer.apply(plan, &error);
         });
         if (!done || count != linkers.size()) {
             std::fprintf(stderr, "rename failed (%d pages counted): %s\n", count,
@@ -199,11 +203,13 @@ int main(int argc, char *argv[])
         sedMs.push_back(floor);
         ratios.push_back(ours / floor);
         countMs.push_back(dialog);
-        std::printf("%12.1f %10.1f %7.2f %14.1f\n", ours, floor, ours / floor, dialog);
+        planMs.push_back(planned);
+        std::printf("%12.1f %10.1f %7.2f %14.1f %8.1f\n", ours, floor, ours / floor, dialog,
+                    planned);
     }
     std::printf("median: rename %.1f ms | sed -i %.1f ms   ratio %.2f (median of pair ratios "
-                "%.2f); dialog count %.1f ms\n",
+                "%.2f); dialog count %.1f ms; of the rename, the plan %.1f ms\n",
                 median(renameMs), median(sedMs), median(renameMs) / median(sedMs), median(ratios),
-                median(countMs));
+                median(countMs), median(planMs));
     return 0;
 }
