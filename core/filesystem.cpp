@@ -6,22 +6,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool writeAll(int fd, const QByteArray &bytes)
+bool writeAll(int fd, const QByteArray &bytes, off_t offset)
 {
     const char *data = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
+        const ssize_t written =
+            offset < 0 ? ::write(fd, data, size_t(left)) : ::pwrite(fd, data, size_t(left), offset);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written < 0)
-            return false;
-        if (written == 0) {
-            errno = EIO;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
             return false;
         }
         data += written;
         left -= written;
+        if (offset >= 0)
+            offset += written;
     }
     return true;
 }
