@@ -4,9 +4,9 @@
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
 #include "app/recovery.h"
+#include "app/renameflow.h"
 #include "app/session.h"
 #include "app/windowextras.h"
-#include "core/titles.h"
 #include "core/wiki.h"
 #include "core/wikitohtml.h"
 #include "editor/pagedocument.h"
@@ -45,6 +45,10 @@ EditWindow::EditWindow(QWidget *parent)
             qOverload<QString>(&EditWindow::openPage));
     // The index catches up by the pages' stamps: pages added, removed or replaced by others.
     connect(wiki, &Wiki::folderTouched, searchPanel, &SearchPanel::folderChanged);
+    renames = new RenameFlow(
+        {this, wiki, tabs, ui->listView, ui->tabWidget, ui->statusbar, ui->menuWiki, searchPanel},
+        this);
+    connect(renames, &RenameFlow::pageRequested, this, qOverload<QString>(&EditWindow::openPage));
     restoreSession();
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
     restoreWindowGeometry(this);
@@ -233,6 +237,7 @@ void EditWindow::openWiki(QString path)
         return;
 
     QSettings().setValue(Session::lastWikiLocation, path);
+    renames->openingWiki(path);
     wiki->open(path);
 
     dispTree();
@@ -285,10 +290,8 @@ void EditWindow::folderChangedOutside(const QVector<WikiChange> &changes, const 
 
 void EditWindow::openPage(QTreeWidgetItem *item)
 {
-    if (!item)
-        return;
-    const QString text = item->text(0);
-    openPage(item->childCount() > 0 ? categoryFileName(text) : text);
+    if (item)
+        openPage(itemPageTitle(item));
 }
 
 void EditWindow::openPage(QString title)

@@ -15,6 +15,7 @@ class EditWindow;
 QT_END_NAMESPACE
 
 class PageTabs;
+class RenameFlow;
 class Recovery;
 class SearchPanel;
 class Wiki;
@@ -64,6 +65,7 @@ private:
     Wiki *wiki;
     PageTabs *tabs;
     SearchPanel *searchPanel;
+    RenameFlow *renames;
     Recovery *recovery;
     bool endingOnSignal = false;
 

@@ -136,3 +136,15 @@ void PageTabs::reload(const QString &title)
     if (page && !page->hasUnsavedText())
         page->setTitle(title);
 }
+
+void PageTabs::retitle(const QString &oldTitle, const QString &newTitle)
+{
+    const int index = indexOf(oldTitle);
+    const int listed = openPages.indexOf(oldTitle);
+    if (index < 0 || listed < 0)
+        return;
+    openPages[listed] = newTitle;
+    tabWidget->setTabText(index, newTitle);
+    if (WTextZone *page = editor(index))
+        page->setTitle(newTitle);
+}

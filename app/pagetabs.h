@@ -53,6 +53,9 @@ public:
     void closeAllWithoutQuestions();
     // Reads the page again in its tab when it has one and holds no unsaved text.
     void reload(const QString &title);
+    // The tab of the page oldTitle, which holds no unsaved text, now shows the page newTitle
+    // (a renamed page): its text and its place in titles() follow, and the page is read again.
+    void retitle(const QString &oldTitle, const QString &newTitle);
 
 signals:
     // An editor was opened for a page; an editor is about to go, its question answered.

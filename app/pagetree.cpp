@@ -14,20 +14,30 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
+QString itemPageTitle(const QTreeWidgetItem *item)
+{
+    const QString text = item->text(0);
+    return item->childCount() > 0 ? categoryFileName(text) : text;
+}
+
+static QTreeWidgetItem *categoryItem(const QString &name, const QStringList &list)
+{
+    auto *category = new PageItem(name);
+    QList<QTreeWidgetItem *> children;
+    children.reserve(list.size());
+    for (const QString &title : list)
+        children.append(new PageItem(title));
+    category->addChildren(children);
+    return category;
+}
+
 QList<QTreeWidgetItem *> pageTreeItems(const QMap<QString, QStringList> &categories,
                                        const QStringList &uncategorizedPages)
 {
     QList<QTreeWidgetItem *> items;
     items.reserve(categories.size() + uncategorizedPages.size());
-    for (auto it = categories.cbegin(); it != categories.cend(); ++it) {
-        auto *category = new PageItem(it.key());
-        QList<QTreeWidgetItem *> children;
-        children.reserve(it->size());
-        for (const QString &title : *it)
-            children.append(new PageItem(title));
-        category->addChildren(children);
-        items.append(category);
-    }
+    for (auto it = categories.cbegin(); it != categories.cend(); ++it)
+        items.append(categoryItem(it.key(), *it));
     for (const QString &title : uncategorizedPages)
         items.append(new PageItem(title));
     return items;
@@ -137,6 +147,71 @@ void updatePageTree(QTreeWidget *tree, const QMap<QString, QStringList> &categor
         fillPageTree(tree, categories, uncategorizedPages);
         return;
     }
+    tree->verticalScrollBar()->setValue(vertical);
+    tree->horizontalScrollBar()->setValue(horizontal);
+}
+
+void syncPageTree(QTreeWidget *tree, const QMap<QString, QStringList> &categories,
+                  const QStringList &uncategorizedPages,
+                  const QHash<QString, QString> &renamedCategories)
+{
+    const int vertical = tree->verticalScrollBar()->value();
+    const int horizontal = tree->horizontalScrollBar()->value();
+
+    // The category items come first, in key order; each has at least its own page as a child.
+    QSet<QString> unfold;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = tree->topLevelItem(i);
+        if (item->childCount() == 0)
+            break;
+        if (item->isExpanded())
+            unfold.insert(renamedCategories.value(item->text(0), item->text(0)));
+    }
+    int i = 0;
+    const auto isCategory = [tree](int index) {
+        return index < tree->topLevelItemCount() && tree->topLevelItem(index)->childCount() > 0;
+    };
+    for (auto it = categories.cbegin(); it != categories.cend(); ++it) {
+        while (isCategory(i) && tree->topLevelItem(i)->text(0) < it.key())
+            delete tree->takeTopLevelItem(i);
+        if (isCategory(i) && tree->topLevelItem(i)->text(0) == it.key()) {
+            updateChildren(tree->topLevelItem(i), *it);
+        } else {
+            QTreeWidgetItem *item = categoryItem(it.key(), *it);
+            tree->insertTopLevelItem(i, item);
+            item->setExpanded(unfold.contains(it.key()));
+        }
+        ++i;
+    }
+    while (isCategory(i))
+        delete tree->takeTopLevelItem(i);
+
+    // Then the uncategorized pages, both sorted by titleLessThan.
+    int j = 0;
+    while (j < uncategorizedPages.size()) {
+        if (i >= tree->topLevelItemCount()) {
+            QList<QTreeWidgetItem *> rest;
+            rest.reserve(uncategorizedPages.size() - j);
+            for (; j < uncategorizedPages.size(); ++j)
+                rest.append(titleItem(uncategorizedPages.at(j)));
+            tree->addTopLevelItems(rest);
+            break;
+        }
+        const QString shown = tree->topLevelItem(i)->text(0);
+        const QString &title = uncategorizedPages.at(j);
+        if (shown == title) {
+            ++i;
+            ++j;
+        } else if (titleLessThan(shown, title)) {
+            delete tree->takeTopLevelItem(i);
+        } else {
+            tree->insertTopLevelItem(i++, titleItem(title));
+            ++j;
+        }
+    }
+    while (tree->topLevelItemCount() > i)
+        delete tree->takeTopLevelItem(tree->topLevelItemCount() - 1);
+
     tree->verticalScrollBar()->setValue(vertical);
     tree->horizontalScrollBar()->setValue(horizontal);
 }

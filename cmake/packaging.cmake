@@ -22,6 +22,11 @@ if(TARGET pluvo-search)
 else()
     message(WARNING "No pluvo-search target: the command-line search is not installed")
 endif()
+if(TARGET pluvo-rename)
+    install(TARGETS pluvo-rename RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+    message(WARNING "No pluvo-rename target: the command-line rename is not installed")
+endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${PLUVO_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -65,6 +70,9 @@ endif()
 if(TARGET pluvo-search)
     pluvo_add_man_page(pluvo-search "cherche dans le texte de toutes les pages d'un wiki Pluvo")
 endif()
+if(TARGET pluvo-rename)
+    pluvo_add_man_page(pluvo-rename "renomme une page d'un wiki Pluvo et met à jour les liens qui y mènent")
+endif()
 
 # Checks the two desktop files with their validators and what `cmake --install` lays out.
 if(PLUVO_BUILD_TESTS)
@@ -105,6 +113,7 @@ opens them in tabs where they are edited as text and viewed rendered, writes
 an index page and exports the whole wiki as linked static HTML.
 
 This package holds the window program, pluvo, the command-line exporter,
-pluvo-export, and the command-line full-text search, pluvo-search.")
+pluvo-export, the command-line full-text search, pluvo-search, and the
+command-line rename, pluvo-rename, which updates every link to the page.")
 
 include(CPack)

@@ -173,9 +173,9 @@ QString decodeEntity(const QString &name)
 
 } // namespace
 
-QStringList extractLinks(const QString &text)
+std::vector<ListLink> findListLinks(const QString &text)
 {
-    QStringList links;
+    std::vector<ListLink> links;
     const int length = text.size();
     if (length < 2)
         return links;
@@ -188,12 +188,22 @@ QStringList extractLinks(const QString &text)
             const int f = text.indexOf(QLatin1String("]]"), p);
             if (f < 0)
                 break;
-            links.append(text.mid(p + 2, f - p - 2));
+            links.push_back({p + 2, f - p - 2});
             p = f + 1;
         } else {
             ++p;
         }
     }
+    return links;
+}
+
+QStringList extractLinks(const QString &text)
+{
+    QStringList links;
+    const std::vector<ListLink> found = findListLinks(text);
+    links.reserve(int(found.size()));
+    for (const ListLink &link : found)
+        links.append(text.mid(link.start, link.length));
 
     if (links.size() > 1) {
         // The order is total, so equal links end up side by side and one of each is kept.
@@ -201,6 +211,44 @@ QStringList extractLinks(const QString &text)
         links.erase(std::unique(links.begin(), links.end()), links.end());
     }
     return links;
+}
+
+bool fitsListLink(const QString &title)
+{
+    return !title.contains(QLatin1String("]]")) && !title.endsWith(QLatin1Char(']')) &&
+           !title.contains(QLatin1Char('\n')) && !title.contains(QLatin1Char('\r'));
+}
+
+int countLinksTo(const QString &text, const QString &target)
+{
+    int count = 0;
+    for (const ListLink &link : findListLinks(text)) {
+        if (QStringView(text).mid(link.start, link.length) == target)
+            ++count;
+    }
+    return count;
+}
+
+QString retargetLinks(const QString &text, const QString &from, const QString &to, int *count)
+{
+    QString out;
+    int copied = 0;
+    int changed = 0;
+    for (const ListLink &link : findListLinks(text)) {
+        if (QStringView(text).mid(link.start, link.length) != from)
+            continue;
+        if (changed++ == 0)
+            out.reserve(text.size() + std::max(0, 16 * int(to.size() - from.size())));
+        out.append(text.constData() + copied, link.start - copied);
+        out.append(to);
+        copied = link.start + link.length;
+    }
+    if (count)
+        *count = changed;
+    if (changed == 0)
+        return text;
+    out.append(text.constData() + copied, text.size() - copied);
+    return out;
 }
 
 // The target runs to the first "]" after "[[", the label to the first ")" after "((": a match

@@ -23,6 +23,28 @@
 // comparison, first occurrence kept), then sorted ignoring case.
 QStringList extractLinks(const QString &text);
 
+// A link of the list reading: its target starts at start and holds length code units.
+struct ListLink
+{
+    int start;
+    int length;
+};
+
+// The links of the list reading, left to right, each target as it is written.
+std::vector<ListLink> findListLinks(const QString &text);
+
+// Whether [[title]] in a text is read back as a link to exactly that title in the list
+// reading, whatever its line breaks: no "]]" inside, no "]" at its end, no line break.
+bool fitsListLink(const QString &title);
+
+// How many links of the text, in the list reading, have exactly that target.
+int countLinksTo(const QString &text, const QString &target);
+
+// The text with the target of every link to from (list reading) made to; everything else,
+// labels included, stays as it is. count receives the number of links changed.
+QString retargetLinks(const QString &text, const QString &from, const QString &to,
+                      int *count = nullptr);
+
 // A link of the view reading: "[[" at start, the "]" that closes the target at close, the
 // match ends at end (after "]]", or after "))" for a labelled link).
 struct MarkupLink

@@ -1,6 +1,7 @@
 #include "core/pagestore.h"
 
 #include "core/fileerror.h"
+#include "core/filesystem.h"
 #include "core/pagelimits.h"
 #include "core/titles.h"
 
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -258,29 +261,6 @@ bool checkLinkTarget(const QByteArray &path, QString *error)
                                                      "qui n'existe pas")
                                     : fileErrorText(saved, QString()));
     return false;
-}
-
-// Writes all the bytes at the offset, going on after a short write.
-bool writeAll(int fd, const QByteArray &bytes, off_t offset = -1)
-{
-    const char *data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t written =
-            offset < 0 ? ::write(fd, data, size_t(left)) : ::pwrite(fd, data, size_t(left), offset);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += written;
-        left -= written;
-        if (offset >= 0)
-            offset += written;
-    }
-    return true;
 }
 
 // A new hidden file in the folder of the file target, with a short name (".pluvo-" and six
@@ -787,4 +767,110 @@ qint64 PageStore::regularFileSize(const QString &path)
         !S_ISREG(info.st_mode))
         return -1;
     return qint64(info.st_size);
+}
+
+void PageStore::decode(const QByteArray &bytes, QString *text, PageEncoding *encoding)
+{
+    decodePage(bytes, text, encoding);
+}
+
+bool PageStore::encode(const QString &text, const PageEncoding &encoding, QByteArray *bytes)
+{
+    return encodeExactly(text, codecOf(encoding), encoding.byteOrderMark, bytes);
+}
+
+static bool failWithErrno(QString *error, int errorNumber)
+{
+    return failWith(error, fileErrorText(errorNumber, QString()));
+}
+
+bool PageStore::writeBytesUnsynced(const QString &title, const QByteArray &bytes,
+                                   QString *error) const
+{
+    if (folder.isEmpty() || !namesPageFile(title))
+        return failWith(error, noPageFileReason(title));
+    const QByteArray path = QFile::encodeName(pathOf(title));
+    if (!checkLinkTarget(path, error))
+        return false;
+    struct stat existing;
+    if (::stat(path.constData(), &existing) != 0)
+        return failWithErrno(error, errno);
+    if (S_ISDIR(existing.st_mode))
+        return failWithErrno(error, EISDIR);
+    if (!S_ISREG(existing.st_mode))
+        return failWith(error, QString::fromUtf8(notRegularReason));
+    // A link to a page file: the file it points at is written, as a save does.
+    char resolved[PATH_MAX];
+    if (!::realpath(path.constData(), resolved))
+        return failWithErrno(error, errno);
+    const QByteArray target(resolved);
+    if (::access(target.constData(), W_OK) != 0)
+        return failWithErrno(error, errno);
+
+    const int slash = target.lastIndexOf('/');
+    QByteArray temporary = target.left(slash + 1) + ".pluvo-ecriture-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return failWithErrno(error, errno);
+    // The owner first: changing it may clear the set-user and set-group bits. Where the system
+    // refuses, the file keeps what it can.
+    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
+        (void)!::fchown(fd, uid_t(-1), existing.st_gid);
+    (void)!::fchmod(fd, existing.st_mode & 07777);
+    int failure = writeAll(fd, bytes) ? 0 : errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::rename(temporary.constData(), target.constData()) != 0)
+        failure = errno;
+    if (failure != 0) {
+        ::unlink(temporary.constData());
+        return failWithErrno(error, failure);
+    }
+    return true;
+}
+
+bool PageStore::syncToDisk(QString *error) const
+{
+    const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failWithErrno(error, errno);
+    const bool synced = ::syncfs(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    return synced || failWithErrno(error, saved);
+}
+
+QString PageStore::movingName()
+{
+    return QStringLiteral(".pluvo-deplacement");
+}
+
+bool PageStore::movePage(const QString &from, const QString &to, QString *error) const
+{
+    if (folder.isEmpty() || !namesPageFile(from))
+        return failWith(error, noPageFileReason(from));
+    if (!namesPageFile(to))
+        return failWith(error, noPageFileReason(to));
+    const QByteArray source = QFile::encodeName(pathOf(from));
+    const QByteArray target = QFile::encodeName(pathOf(to));
+    struct stat sourceInfo;
+    if (::lstat(source.constData(), &sourceInfo) != 0)
+        return failWithErrno(error, errno);
+    struct stat targetInfo;
+    if (from != to && ::lstat(target.constData(), &targetInfo) == 0 &&
+        targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino) {
+        // The same file under a name that differs only in case: renaming one name to the other
+        // would do nothing.
+        const QByteArray moving = QFile::encodeName(pathOf(movingName()));
+        if (!renameNoReplace(source, moving))
+            return failWithErrno(error, errno);
+        if (::rename(moving.constData(), target.constData()) != 0) {
+            const int saved = errno;
+            ::rename(moving.constData(), source.constData());
+            return failWithErrno(error, saved);
+        }
+        return true;
+    }
+    return renameNoReplace(source, target) || failWithErrno(error, errno);
 }

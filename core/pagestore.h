@@ -148,6 +148,28 @@ public:
     // Never blocks: the file is not opened.
     static qint64 regularFileSize(const QString &path);
 
+    // Encodings, as read() and write() use them.
+
+    // The text of a page file's bytes, and the encoding they were read in.
+    static void decode(const QByteArray &bytes, QString *text, PageEncoding *encoding);
+    // The bytes of the text in exactly that encoding; false when it cannot represent the text.
+    static bool encode(const QString &text, const PageEncoding &encoding, QByteArray *bytes);
+
+    // Changing many pages as one (renaming a page).
+
+    // Writes the bytes over an existing page as writeBytes does (a temporary file renamed over
+    // it, owner and mode kept), without waiting for them to reach the disk: syncToDisk() waits
+    // for every page written so. A page the user may not write is refused.
+    bool writeBytesUnsynced(const QString &title, const QByteArray &bytes,
+                            QString *error = nullptr) const;
+    // Waits until everything written into the folder's file system is on the disk.
+    bool syncToDisk(QString *error = nullptr) const;
+    // Gives the page file of the title from the title to, never replacing another file. A title
+    // that differs only in case and names the same file (on a file system that ignores case)
+    // goes through the hidden name movingName().
+    bool movePage(const QString &from, const QString &to, QString *error = nullptr) const;
+    static QString movingName();
+
 private:
     QString folder;
 };

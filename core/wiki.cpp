@@ -43,6 +43,18 @@ WikiChange Wiki::pageWritten(const QString &title)
     return change;
 }
 
+void Wiki::pageMoved(const QString &oldTitle, const QString &newTitle, const QStringList &rewritten)
+{
+    refreshAfterRename(wikiModel, pages, oldTitle, newTitle, rewritten);
+    emit pageRenamed(oldTitle, newTitle, rewritten);
+}
+
+void Wiki::pageRemoved(const QString &title)
+{
+    refreshAfterRemoval(wikiModel, title);
+    emit pageDeleted(title);
+}
+
 void Wiki::followFolder()
 {
     if (watcher)

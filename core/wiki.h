@@ -36,6 +36,13 @@ public:
     // Takes in that the page titled title was just written into the folder: the model
     // follows (see refreshAfterSave), then changed() and pageSaved() are emitted.
     WikiChange pageWritten(const QString &title);
+    // Takes in that the page file oldTitle now has the title newTitle and that the pages
+    // rewritten (their titles after the rename) were written: the model follows (see
+    // refreshAfterRename), then pageRenamed() is emitted.
+    void pageMoved(const QString &oldTitle, const QString &newTitle, const QStringList &rewritten);
+    // Takes in that the page file title left the folder: the model follows (see
+    // refreshAfterRemoval), then pageDeleted() is emitted.
+    void pageRemoved(const QString &title);
 
     // Follows the folder from now on: pages that other programs add or remove, and category
     // pages that they change, reach the model a moment after (changedOutside()).
@@ -53,6 +60,8 @@ signals:
     // model saw a change: for what follows every page, as the search index does.
     void folderTouched();
     void pageSaved(QString title);
+    void pageRenamed(QString oldTitle, QString newTitle, QStringList rewritten);
+    void pageDeleted(QString title);
 
 private:
     void watchFolder();

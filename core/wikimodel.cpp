@@ -252,3 +252,14 @@ WikiChange refreshAfterRemoval(WikiModel &model, const QString &title)
     updateUncategorized(model, change.touched);
     return change;
 }
+
+void refreshAfterRename(WikiModel &model, const PageStore &store, const QString &oldTitle,
+                        const QString &newTitle, const QStringList &rewritten)
+{
+    refreshAfterRemoval(model, oldTitle);
+    refreshAfterSave(model, store, newTitle);
+    for (const QString &title : rewritten) {
+        if (title != newTitle)
+            refreshAfterSave(model, store, title);
+    }
+}

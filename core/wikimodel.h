@@ -50,6 +50,12 @@ WikiModel loadWikiModel(const PageStore &store);
 // pages are worked out again.
 WikiChange refreshAfterSave(WikiModel &model, const PageStore &store, const QString &title);
 
+// Brings the model up to date after the page file oldTitle was given the title newTitle and the
+// pages `rewritten` (titles after the rename) were written: as if oldTitle had been removed,
+// then each of the others saved.
+void refreshAfterRename(WikiModel &model, const PageStore &store, const QString &oldTitle,
+                        const QString &newTitle, const QStringList &rewritten);
+
 // Brings the model up to date after the page file titled title went from the folder: it
 // leaves the page list and the uncategorized pages, and a category page takes its category
 // with it.

@@ -721,6 +721,37 @@ QStringList SearchIndex::linksTo(const QString &title)
     return QStringList();
 }
 
+bool SearchIndex::indexedStamps(QHash<QByteArray, QByteArray> *stamps)
+{
+    stamps->clear();
+    if (!d->db())
+        return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            Xapian::Database &db = *d->db();
+            stamps->clear();
+            stamps->reserve(int(db.get_doccount()));
+            for (auto it = db.valuestream_begin(indexslot::stamp);
+                 it != db.valuestream_end(indexslot::stamp); ++it) {
+                const std::string value = *it;
+                const size_t tab = value.find('\t');
+                if (tab != std::string::npos)
+                    stamps->insert(QByteArray(value.data() + tab + 1, int(value.size() - tab - 1)),
+                                   QByteArray(value.data(), int(tab)));
+            }
+            return true;
+        } catch (const Xapian::DatabaseModifiedError &) {
+            if (attempt > 0 || !reopen())
+                break;
+        } catch (const Xapian::Error &e) {
+            d->error = QStringLiteral("index de recherche inutilisable : ") + xapianReason(e);
+            break;
+        }
+    }
+    stamps->clear();
+    return false;
+}
+
 int SearchIndex::pageCount()
 {
     try {

@@ -2,6 +2,8 @@
 
 #include "search/excerpt.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -100,6 +102,9 @@ public:
     QString suggestion(const QString &query);
     // The titles of the pages whose text links to the title, sorted ignoring case.
     QStringList linksTo(const QString &title);
+    // The stamp (PageStamp::sizeAndTime()) of every indexed page when it was indexed, by file
+    // name as the system gives it. False when the index cannot be read.
+    bool indexedStamps(QHash<QByteArray, QByteArray> *stamps);
     int pageCount();
 
 private:

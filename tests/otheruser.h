@@ -169,6 +169,26 @@ public:
         return runProcess(state().setpriv, wrapper() << program, all, timeout, &process);
     }
 
+    // Runs a copy of another program of the build (a command-line tool) as that user.
+    ProcessRun runProgram(const QString &path, const QStringList &arguments,
+                          int timeout = 120000) const
+    {
+        ProcessRun run;
+        if (!failure.isEmpty()) {
+            run.err = failure.toLocal8Bit();
+            return run;
+        }
+        const QString copy = dir->path() + QLatin1Char('/') + QFileInfo(path).fileName();
+        if (!QFileInfo::exists(copy) && (!QFile::copy(path, copy) || !setMode(copy, 0755))) {
+            run.err = QStringLiteral("cannot copy %1 into %2").arg(path, dir->path()).toLocal8Bit();
+            return run;
+        }
+        QProcess process;
+        process.setWorkingDirectory(workingFolder);
+        return runProcess(state().setpriv, wrapper() << copy << arguments, environment, timeout,
+                          &process);
+    }
+
 private:
     struct State
     {

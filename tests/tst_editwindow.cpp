@@ -145,7 +145,9 @@ void TestEditWindow::formTexts()
     }
     QCOMPARE(
         menus,
-        (QStringList{"&Wiki: actionOuvrir, actionNouveau, actionExporter_en_HTML, actionGenIndex",
+        (QStringList{"&Wiki: actionOuvrir, actionNouveau, actionExporter_en_HTML, actionGenIndex, "
+                     ", actionRenommer_la_page, actionSupprimer_la_page, "
+                     "actionAnnuler_le_renommage",
                      "&Affichage: actionAstuces, actionListe_des_pages, actionRecherche",
                      "À propos: action_de_Qt, action_de_Pluvo"}));
     QCOMPARE(

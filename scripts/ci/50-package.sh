@@ -36,7 +36,7 @@ done
 echo "== dpkg-deb -c $deb"
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 echo "$contents"
-for f in usr/bin/pluvo usr/bin/pluvo-export usr/bin/pluvo-search \
+for f in usr/bin/pluvo usr/bin/pluvo-export usr/bin/pluvo-search usr/bin/pluvo-rename \
          usr/share/applications/org.halvek.Pluvo.desktop \
          usr/share/metainfo/org.halvek.Pluvo.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/org.halvek.Pluvo.svg \
@@ -83,7 +83,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y "./$deb"
 out=$(/usr/bin/pluvo-export --version) || fail "/usr/bin/pluvo-export --version failed"
 echo "$out"
 echo "$out" | grep -qF "$version" || fail "pluvo-export --version does not print $version"
-for program in /usr/bin/pluvo /usr/bin/pluvo-export /usr/bin/pluvo-search; do
+for program in /usr/bin/pluvo /usr/bin/pluvo-export /usr/bin/pluvo-search /usr/bin/pluvo-rename; do
     if ldd "$program" | grep -q 'not found'; then
         ldd "$program"
         fail "$program misses a library"

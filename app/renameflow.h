@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/renamejournal.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+QT_BEGIN_NAMESPACE
+class QAction;
+class QLabel;
+class QMenu;
+class QPoint;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+QT_END_NAMESPACE
+
+class PageTabs;
+class SearchPanel;
+class Wiki;
+
+// Renaming and deleting pages from the window: « Renommer la page… » (F2), « Supprimer la
+// page… » (Suppr in the page tree) and « Annuler le renommage », in the Wiki menu and in the
+// context menus of the page tree and of the tab bar. Renamer and moveToTrash do the work; this
+// class asks, then makes the tree, the tabs, the search index and the session follow, and tells
+// in the status bar what was done.
+class RenameFlow : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Window
+    {
+        QWidget *window;
+        Wiki *wiki;
+        PageTabs *tabs;
+        QTreeWidget *tree;
+        QTabWidget *tabWidget;
+        QStatusBar *statusBar;
+        QMenu *wikiMenu;
+        SearchPanel *search;
+    };
+
+    explicit RenameFlow(const Window &window, QObject *parent = nullptr);
+
+    // Before a folder is opened as the wiki: finishes or undoes a rename that a stopped program
+    // left in it, and says so in the status bar.
+    void openingWiki(const QString &dir);
+
+public slots:
+    void renamePage(QString title);
+    void deletePage(QString title);
+    void undoRename();
+    // The page chosen in the tree when the tree has the focus, else the page of the current tab.
+    void renameChosenPage();
+    void deleteChosenPage();
+
+signals:
+    void pageRequested(QString title);
+
+private:
+    QString chosenPage() const;
+    bool recoverOpenWiki();
+    bool refuseUnsaved(const QStringList &titles, const QString &title);
+    void followRename(const RenamePlan &plan);
+    void showStatus(const QString &text, bool undo);
+    void showTreeMenu(const QPoint &position);
+    void showTabMenu(const QPoint &position);
+    void addPageActions(QMenu *menu, const QString &title);
+
+    Window w;
+    QAction *renameAction;
+    QAction *deleteAction;
+    QAction *undoAction;
+    QLabel *statusLabel;
+    QToolButton *undoButton;
+    RenamePlan lastRename;
+};

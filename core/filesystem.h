@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <sys/types.h>
+
+// System-level file operations shared by the page store, the rename journal and the trash.
+// Each returns false with errno set when it fails.
+
+// Writes every byte (at the offset when one is given), whatever the number of system calls it
+// takes; a write that makes no progress fails with ENOSPC.
+bool writeAll(int fd, const QByteArray &bytes, off_t offset = -1);
+
+// Renames the file from to the path to, unless something already is at to (EEXIST).
+bool renameNoReplace(const QByteArray &from, const QByteArray &to);
+
+// Makes the entries of the folder (files created, renamed or removed in it) reach the disk.
+bool syncFolder(const QByteArray &dir);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The user's trash as freedesktop.org describes it, so that the desktop's own trash shows and
+// restores what Pluvo puts there: $XDG_DATA_HOME/Trash (by default ~/.local/share/Trash), the
+// file in files/ under a name of its own, and beside it in info/ a NAME.trashinfo that says
+// where it was (Path=, percent-encoded) and when it was deleted (DeletionDate=).
+
+// The trash folder of the user.
+QString homeTrashFolder();
+
+// Moves the file at path into the trash: renamed there on the same file system, else copied
+// then removed. trashedAs receives its path in the trash. False, with the reason in French, when
+// it could not be moved: it then stays where it was.
+bool moveToTrash(const QString &path, QString *trashedAs, QString *error);
