@@ -111,6 +111,8 @@ public:
     // Writes the bytes as they are.
     bool writeBytes(const QString &title, const QByteArray &bytes, PageStamp *stamp = nullptr,
                     QString *error = nullptr) const;
+    // Removes the page's file (a page that has none is removed already). Never a folder.
+    bool remove(const QString &title, QString *error = nullptr) const;
 
     // Copies every file of the folder into the folder `to`, byte for byte with its permissions:
     // the pages and the other files too (hidden ones, links), but no sub-folder. The names go
