@@ -341,6 +341,28 @@ QString machineOf(git_repository *repo, const git_oid *id)
     return machine.isEmpty() ? QStringLiteral("distant") : machine;
 }
 
+// Whether a path of a tree stays inside the work tree and out of .git: a tree sent by a remote
+// may hold any name.
+bool isSafePath(const QByteArray &path)
+{
+    if (path.isEmpty() || path.startsWith('/'))
+        return false;
+    for (const QByteArray &part : path.split('/')) {
+        if (part.isEmpty() || part == "." || part == ".." || part.toLower() == ".git" ||
+            part.contains('\\') || part.contains('\0'))
+            return false;
+    }
+    return true;
+}
+
+QString dangerousPathError(const QByteArray &path)
+{
+    return QStringLiteral("le dépôt distant contient le chemin dangereux « ") +
+           QString::fromUtf8(path) +
+           QStringLiteral(" », qui sortirait du dossier du wiki ou entrerait dans .git : "
+                          "synchronisation refusée");
+}
+
 // Merges theirs into ours against base, page by page (see syncWiki). treeId receives the
 // merged tree.
 bool mergeTrees(GitRepository &repository, git_tree *base, git_tree *ours, git_tree *theirs,
@@ -370,6 +392,12 @@ bool mergeTrees(GitRepository &repository, git_tree *base, git_tree *ours, git_t
     // Paths in a fixed order, so that two machines name their copies alike.
     QList<QByteArray> paths = theirChanges.keys();
     std::sort(paths.begin(), paths.end());
+    for (const QByteArray &path : qAsConst(paths)) {
+        if (!isSafePath(path)) {
+            *error = dangerousPathError(path);
+            return false;
+        }
+    }
     for (const QByteArray &path : qAsConst(paths)) {
         const Side their = theirChanges.value(path);
         if (!ourChanges.contains(path)) {
@@ -507,6 +535,13 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
         Change change{title, QByteArray(path), present, {}};
         git_oid_cpy(&change.id, &delta->new_file.id);
         pages.append(change);
+    }
+
+    for (const QByteArray &path : qAsConst(others)) {
+        if (!isSafePath(path)) {
+            result->error = dangerousPathError(path);
+            return false;
+        }
     }
 
     // A page saved in the window since the sync committed the local changes is not replaced.
@@ -718,16 +753,16 @@ SyncResult syncWiki(GitRepository &repository, const SyncOptions &options, SyncQ
         result.error = QStringLiteral("le wiki n'a pas d'historique");
         return result;
     }
-    if (options.url.trimmed().isEmpty()) {
-        result.error = QStringLiteral("aucune adresse de dépôt distant n'est donnée");
-        return result;
-    }
     const QString date = options.conflictDate.isEmpty() ? QDate::currentDate().toString(Qt::ISODate)
                                                         : options.conflictDate;
 
     context.questions->progress(QStringLiteral("Enregistrement des modifications locales"), 0, 0);
     if (!repository.commitChanges(options.author, &result.committed, &result.error))
         return result;
+    if (options.url.trimmed().isEmpty()) {
+        result.error = QStringLiteral("aucune adresse de dépôt distant n'est donnée");
+        return result;
+    }
 
     const QByteArray url = options.url.toUtf8();
     for (result.attempts = 1; result.attempts <= options.attempts; ++result.attempts) {
