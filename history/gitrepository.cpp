@@ -151,6 +151,17 @@ bool GitRepository::open(const QString &wikiDir, bool create, QString *error)
         }
         return false;
     }
+    // A HEAD that names nothing readable is a damaged repository: a commit would start another
+    // history in its place.
+    git_reference *head = nullptr;
+    code = git_repository_head(&head, repo);
+    git_reference_free(head);
+    if (code != 0 && code != GIT_EUNBORNBRANCH && code != GIT_ENOTFOUND) {
+        if (error)
+            *error = lastError(QStringLiteral("ouverture du dépôt git impossible"), code);
+        close();
+        return false;
+    }
     if (git_repository_is_bare(repo)) {
         close();
         if (error)
@@ -258,7 +269,8 @@ bool GitRepository::commitChanges(const GitAuthor &author, QStringList *titles, 
         return false;
     git_status_options options = GIT_STATUS_OPTIONS_INIT;
     options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-    options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
+    options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
+                    GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
     char *spec = pathPrefix.isEmpty() ? nullptr : pathPrefix.data();
     if (spec) {
         options.pathspec.strings = &spec;
