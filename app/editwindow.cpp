@@ -1,6 +1,7 @@
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
+#include "app/historyactions.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
 #include "app/session.h"
@@ -8,6 +9,7 @@
 #include "core/titles.h"
 #include "core/wiki.h"
 #include "core/wikitohtml.h"
+#include "editor/wtextzone.h"
 #include "export/exportflow.h"
 #include "export/indexflow.h"
 #include "resources/resources.h"
@@ -31,6 +33,12 @@ EditWindow::EditWindow(QWidget *parent)
     connect(tabs, SIGNAL(pageSaved(QString)), this, SLOT(pageSaved(QString)));
     searchPanel = new SearchPanel(this, ui->menuAffichage, ui->tabWidget, ui->statusbar);
     connect(searchPanel, &SearchPanel::pageRequested, this,
+            qOverload<QString>(&EditWindow::openPage));
+    history = new HistoryActions(this, ui->menuWiki, ui->listView, ui->tabWidget, ui->statusbar,
+                                 wiki, tabs);
+    connect(history, &HistoryActions::pageWritten, this, &EditWindow::pageSaved);
+    connect(history, &HistoryActions::pagesChanged, this, &EditWindow::followPages);
+    connect(history, &HistoryActions::pageRequested, this,
             qOverload<QString>(&EditWindow::openPage));
     restoreSession();
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
@@ -92,6 +100,7 @@ EditWindow::~EditWindow()
     // The pages still open may ask whether to save, in a modal box that runs an event loop:
     // they go now, while the window is still whole. Their last saves no longer concern it.
     tabs->closeAllAtExit();
+    delete history; // commits what is still queued
 
     delete ui;
 }
@@ -167,6 +176,7 @@ void EditWindow::openWiki(QString path)
     ui->actionExporter_en_HTML->setEnabled(true);
     ui->actionGenIndex->setEnabled(true);
     searchPanel->setWiki(wiki->dir());
+    history->wikiOpened();
 }
 
 void EditWindow::dispTree()
@@ -181,6 +191,32 @@ void EditWindow::pageSaved(QString title)
     updatePageTree(ui->listView, wiki->model().categories, wiki->model().uncategorizedPages,
                    change);
     searchPanel->pageSaved(title);
+    history->pageSaved(title);
+}
+
+// Pages a sync wrote or removed: the model, the tree and the search follow, and so do the tabs
+// that hold no unsaved text.
+void EditWindow::followPages(const QStringList &titles, const QStringList &removed)
+{
+    for (const QString &title : removed) {
+        const int index = tabs->indexOf(title);
+        if (index >= 0 && !tabs->editor(index)->hasUnsavedText())
+            tabs->close(index);
+    }
+    if (!removed.isEmpty() || titles.size() > 50) {
+        wiki->open(wiki->dir());
+        dispTree();
+        searchPanel->setWiki(wiki->dir());
+    } else {
+        for (const QString &title : titles) {
+            const WikiChange change = wiki->pageWritten(title);
+            updatePageTree(ui->listView, wiki->model().categories, wiki->model().uncategorizedPages,
+                           change);
+            searchPanel->pageSaved(title);
+        }
+    }
+    for (const QString &title : titles)
+        tabs->reload(title);
 }
 
 void EditWindow::openPage(QTreeWidgetItem *item)

@@ -13,6 +13,7 @@ class EditWindow;
 }
 QT_END_NAMESPACE
 
+class HistoryActions;
 class PageTabs;
 class SearchPanel;
 class Wiki;
@@ -48,6 +49,9 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
+private slots:
+    void followPages(const QStringList &titles, const QStringList &removed);
+
 private:
     void restoreSession();
 
@@ -55,6 +59,7 @@ private:
     Wiki *wiki;
     PageTabs *tabs;
     SearchPanel *searchPanel;
+    HistoryActions *history;
 
     friend class EditWindowInspector;
 };

@@ -489,6 +489,17 @@ bool PageStore::readStart(const QString &title, qint64 maxBytes, QString *text) 
     return true;
 }
 
+QString PageStore::textOfBytes(const QByteArray &bytes, PageEncoding *encoding)
+{
+    QString text;
+    PageEncoding found;
+    decodePage(bytes, &text, &found);
+    dropCarriageReturns(&text);
+    if (encoding)
+        *encoding = found;
+    return text;
+}
+
 bool PageStore::readBytes(const QString &title, QByteArray *bytes, QString *error) const
 {
     bytes->clear();

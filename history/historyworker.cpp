@@ -114,6 +114,8 @@ void HistoryWorker::commitPending()
     }
     if (committed)
         emit this->committed(titles);
+    // What other programs changed meanwhile goes into the history now too.
+    commitAll();
 }
 
 void HistoryWorker::commitAll()

@@ -32,6 +32,8 @@ public:
     void requestCommit(const QString &title);
     void requestCommitAll();
     void requestSync(const SyncOptions &options);
+    // On the worker's thread: commits what is queued and closes the repository.
+    void closeNow() { close(); }
 
 signals:
     void opened(bool ok, const QString &error);

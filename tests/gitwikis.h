@@ -15,11 +15,14 @@
 
 using Pages = QMap<QString, QByteArray>;
 
-// Runs git in the folder, as a fixed author; the test fails when it fails.
+// Runs git in the folder, as a fixed author; a failure is shown as a warning.
 inline QByteArray git(const QString &dir, const QStringList &arguments)
 {
     const ProcessRun run = runProcess(
-        QStringLiteral("git"), QStringList{QStringLiteral("-C"), dir} + arguments,
+        QStringLiteral("git"),
+        QStringList{QStringLiteral("-c"), QStringLiteral("core.quotepath=off"),
+                    QStringLiteral("-C"), dir} +
+            arguments,
         {{QStringLiteral("GIT_AUTHOR_NAME"), QStringLiteral("Test")},
          {QStringLiteral("GIT_AUTHOR_EMAIL"), QStringLiteral("test@example.invalid")},
          {QStringLiteral("GIT_COMMITTER_NAME"), QStringLiteral("Test")},

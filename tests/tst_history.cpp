@@ -136,8 +136,8 @@ void TestHistory::versionsAndTheirTexts()
     QCOMPARE(changes, (QList<qint64>{-11, 6, 5, 3}));
     for (int i = 0; i < versions.size(); ++i) {
         QByteArray bytes;
-        QVERIFY(repository.readVersion(versions.at(i).commit, QStringLiteral("Page"), &bytes,
-                                       &error));
+        QVERIFY(
+            repository.readVersion(versions.at(i).commit, QStringLiteral("Page"), &bytes, &error));
         QCOMPARE(bytes, texts.at(texts.size() - 1 - i));
     }
     QCOMPARE(repository.versions(QStringLiteral("Inconnue"), &error).size(), 0);
@@ -167,7 +167,8 @@ void TestHistory::historyFollowsARename()
 
 void TestHistory::deletedPages()
 {
-    const QString dir = newWiki({{"Gardée", "g\n"}, {"Perdue", "dernier texte\n"}, {"Revenue", "r\n"}});
+    const QString dir =
+        newWiki({{"Gardée", "g\n"}, {"Perdue", "dernier texte\n"}, {"Revenue", "r\n"}});
     GitRepository repository;
     QString error;
     QStringList titles;
@@ -245,7 +246,8 @@ void TestHistory::lockedRepository()
     putPages(dir + QStringLiteral("/.git"), {{"index.lock", "autre programme\n"}});
     putPages(dir, {{"Page", "v2\n"}});
     QVERIFY(!repository.commitPages({"Page"}, author, QStringLiteral("v2"), &error));
-    QVERIFY2(error.contains(QStringLiteral("verrouillé par un autre programme")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("verrouillé par un autre programme")),
+             qPrintable(error));
     QCOMPARE(readFile(lock), QByteArray("autre programme\n"));
     QCOMPARE(git(dir, {"rev-list", "--count", "HEAD"}), QByteArray("1\n"));
     QFile::remove(lock);

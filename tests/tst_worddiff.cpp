@@ -26,7 +26,7 @@ QString describe(const QVector<DiffPiece> &pieces)
 {
     QString text;
     for (const DiffPiece &piece : pieces)
-        text += (piece.kind == DiffPiece::Same ? QStringLiteral("=")
+        text += (piece.kind == DiffPiece::Same      ? QStringLiteral("=")
                  : piece.kind == DiffPiece::Deleted ? QStringLiteral("-")
                                                     : QStringLiteral("+")) +
                 QLatin1Char('[') + piece.text + QStringLiteral("] ");
@@ -54,31 +54,38 @@ void TestWordDiff::pieces_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<QVector<DiffPiece>>("expected");
 
-    QTest::newRow("same text") << "Le potager." << "Le potager."
-                               << QVector<DiffPiece>{same("Le potager.")};
-    QTest::newRow("both empty") << "" << "" << QVector<DiffPiece>{};
+    QTest::newRow("same text") << "Le potager."
+                               << "Le potager." << QVector<DiffPiece>{same("Le potager.")};
+    QTest::newRow("both empty") << ""
+                                << "" << QVector<DiffPiece>{};
     QTest::newRow("one word replaced")
-        << "Les tomates aiment le soleil." << "Les tomates aiment la chaleur."
+        << "Les tomates aiment le soleil."
+        << "Les tomates aiment la chaleur."
         << QVector<DiffPiece>{same("Les tomates aiment "), out("le soleil"), in("la chaleur"),
                               same(".")};
     QTest::newRow("accented word, whole")
-        << "Arroser en été." << "Arroser en hiver."
+        << "Arroser en été."
+        << "Arroser en hiver."
         << QVector<DiffPiece>{same("Arroser en "), out("été"), in("hiver"), same(".")};
-    QTest::newRow("word added") << "Semer les radis." << "Semer les petits radis."
+    QTest::newRow("word added") << "Semer les radis."
+                                << "Semer les petits radis."
                                 << QVector<DiffPiece>{same("Semer les "), in("petits "),
                                                       same("radis.")};
-    QTest::newRow("word removed") << "Pailler le sol nu." << "Pailler le sol."
+    QTest::newRow("word removed") << "Pailler le sol nu."
+                                  << "Pailler le sol."
                                   << QVector<DiffPiece>{same("Pailler le sol"), out(" nu"),
                                                         same(".")};
-    QTest::newRow("apostrophe") << "l'arrosage du soir" << "l'arrosage du matin"
+    QTest::newRow("apostrophe") << "l'arrosage du soir"
+                                << "l'arrosage du matin"
                                 << QVector<DiffPiece>{same("l'arrosage du "), out("soir"),
                                                       in("matin")};
-    QTest::newRow("line added") << "un\ntrois\n" << "un\ndeux\ntrois\n"
-                                << QVector<DiffPiece>{same("un\n"), in("deux\n"),
-                                                      same("trois\n")};
-    QTest::newRow("from nothing") << "" << "Nouvelle page"
-                                  << QVector<DiffPiece>{in("Nouvelle page")};
-    QTest::newRow("to nothing") << "Vieille page" << "" << QVector<DiffPiece>{out("Vieille page")};
+    QTest::newRow("line added") << "un\ntrois\n"
+                                << "un\ndeux\ntrois\n"
+                                << QVector<DiffPiece>{same("un\n"), in("deux\n"), same("trois\n")};
+    QTest::newRow("from nothing") << ""
+                                  << "Nouvelle page" << QVector<DiffPiece>{in("Nouvelle page")};
+    QTest::newRow("to nothing") << "Vieille page"
+                                << "" << QVector<DiffPiece>{out("Vieille page")};
 }
 
 void TestWordDiff::pieces()
@@ -97,7 +104,8 @@ void TestWordDiff::rebuildsBothTexts_data()
     QTest::newRow("prose") << "Le compost mûrit en six mois, à l'ombre, arrosé l'été.\nFin."
                            << "Le compost mûrit en huit mois, au soleil ; arrosez-le l'été !\n"
                               "Fin.\nSuite.";
-    QTest::newRow("surrogates") << "fleur 🌼 et 🌻" << "fleur 🌻 et 🌼 !";
+    QTest::newRow("surrogates") << "fleur 🌼 et 🌻"
+                                << "fleur 🌻 et 🌼 !";
     QString long1;
     QString long2;
     for (int i = 0; i < 5000; ++i) {
@@ -130,8 +138,8 @@ void TestWordDiff::rebuildsBothTexts()
 
 void TestWordDiff::html()
 {
-    const QString html = diffToHtml(wordDiff(QStringLiteral("<b>gras</b>\nfin"),
-                                             QStringLiteral("<b>maigre</b>\nfin")));
+    const QString html = diffToHtml(
+        wordDiff(QStringLiteral("<b>gras</b>\nfin"), QStringLiteral("<b>maigre</b>\nfin")));
     QVERIFY2(html.contains(QStringLiteral("&lt;b&gt;")), qPrintable(html));
     QVERIFY(html.contains(QStringLiteral("line-through\">gras</span>")));
     QVERIFY(html.contains(QStringLiteral("underline\">maigre</span>")));
@@ -143,9 +151,9 @@ void TestWordDiff::countsWords()
 {
     int deleted = 0;
     int inserted = 0;
-    countChangedWords(wordDiff(QStringLiteral("un deux trois"),
-                               QStringLiteral("un quatre cinq six trois")),
-                      &deleted, &inserted);
+    countChangedWords(
+        wordDiff(QStringLiteral("un deux trois"), QStringLiteral("un quatre cinq six trois")),
+        &deleted, &inserted);
     QCOMPARE(deleted, 1);
     QCOMPARE(inserted, 3);
 }
