@@ -69,7 +69,7 @@ HistoryDialog::HistoryDialog(const QString &wikiDir, const QString &title, QWidg
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 2);
 
-    restoreButton = new QPushButton(QStringLiteral("Restaurer cette version"));
+    restoreButton = new QPushButton(QStringLiteral("&Restaurer cette version"));
     restoreButton->setObjectName(QStringLiteral("restoreButton"));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->addButton(restoreButton, QDialogButtonBox::ActionRole);
