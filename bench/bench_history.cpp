@@ -16,6 +16,7 @@
 #include "history/wikisync.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -93,7 +94,8 @@ QByteArray pageText(int i, int version)
     return text;
 }
 
-// A wiki of count pages with every page committed, made once.
+// A wiki of count pages with every page committed and packed, as in a repository that has
+// lived a while; made once.
 bool makeWiki(const QString &dir, int count)
 {
     if (QFile::exists(dir + QStringLiteral("/.pluvo-bench-done")))
@@ -104,7 +106,7 @@ bool makeWiki(const QString &dir, int count)
         writeFile(dir + QLatin1Char('/') + title(i), pageText(i, 0));
     if (!run(dir, {"init", "-q", "-b", "master"}) ||
         !run(dir, {"config", "core.autocrlf", "false"}) || !run(dir, {"add", "-A"}) ||
-        !run(dir, {"commit", "-q", "-m", "début"}))
+        !run(dir, {"commit", "-q", "-m", "début"}) || !run(dir, {"gc", "-q"}))
         return false;
     writeFile(dir + QStringLiteral("/.pluvo-bench-done"), "");
     run(dir, {"config", "status.showUntrackedFiles", "no"});

@@ -10,7 +10,7 @@
 #include <QSet>
 #include <QSysInfo>
 
-#include <git2.h>
+#include "history/gitobjects.h"
 
 #include <cstring>
 #include <memory>
@@ -21,20 +21,18 @@ namespace {
 
 const char machineTrailer[] = "Pluvo-Machine: ";
 
-template <typename T, void (*Free)(T *)> struct Freer
-{
-    void operator()(T *p) const { Free(p); }
-};
-using Commit = std::unique_ptr<git_commit, Freer<git_commit, git_commit_free>>;
-using Tree = std::unique_ptr<git_tree, Freer<git_tree, git_tree_free>>;
-using TreeEntry = std::unique_ptr<git_tree_entry, Freer<git_tree_entry, git_tree_entry_free>>;
-using Index = std::unique_ptr<git_index, Freer<git_index, git_index_free>>;
-using Walk = std::unique_ptr<git_revwalk, Freer<git_revwalk, git_revwalk_free>>;
-using Diff = std::unique_ptr<git_diff, Freer<git_diff, git_diff_free>>;
-using Signature = std::unique_ptr<git_signature, Freer<git_signature, git_signature_free>>;
-using Config = std::unique_ptr<git_config, Freer<git_config, git_config_free>>;
-using StatusList = std::unique_ptr<git_status_list, Freer<git_status_list, git_status_list_free>>;
-using Blob = std::unique_ptr<git_blob, Freer<git_blob, git_blob_free>>;
+using git::Blob;
+using git::Commit;
+using git::Config;
+using git::Diff;
+using git::Index;
+using git::Reference;
+using git::Remote;
+using git::Signature;
+using git::StatusList;
+using git::Tree;
+using git::TreeEntry;
+using git::Walk;
 
 QByteArray hexOf(const git_oid *oid)
 {
@@ -61,6 +59,25 @@ Tree treeOf(git_commit *commit)
     git_tree *tree = nullptr;
     git_commit_tree(&tree, commit);
     return Tree(tree);
+}
+
+// The commits from HEAD, newest first; null (and error set) when they cannot be walked.
+Walk walkFromHead(git_repository *repo, QString *error)
+{
+    git_revwalk *rawWalk = nullptr;
+    int code = git_revwalk_new(&rawWalk, repo);
+    Walk walk(rawWalk);
+    if (code == 0)
+        code = git_revwalk_sorting(rawWalk, GIT_SORT_TOPOLOGICAL | GIT_SORT_TIME);
+    if (code == 0)
+        code = git_revwalk_push_head(rawWalk);
+    if (code != 0) {
+        if (error)
+            *error = GitRepository::lastError(QStringLiteral("lecture de l'historique impossible"),
+                                              code);
+        return Walk();
+    }
+    return walk;
 }
 
 QString configString(git_config *config, const char *name)
@@ -363,18 +380,10 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
     QVector<PageVersion> found;
     if (!repo || !hasCommits())
         return found;
-    git_revwalk *rawWalk = nullptr;
-    int code = git_revwalk_new(&rawWalk, repo);
-    Walk walk(rawWalk);
-    if (code == 0)
-        code = git_revwalk_sorting(rawWalk, GIT_SORT_TOPOLOGICAL | GIT_SORT_TIME);
-    if (code == 0)
-        code = git_revwalk_push_head(rawWalk);
-    if (code != 0) {
-        if (error)
-            *error = lastError(QStringLiteral("lecture de l'historique impossible"), code);
+    Walk walk = walkFromHead(repo, error);
+    if (!walk)
         return found;
-    }
+    git_revwalk *rawWalk = walk.get();
     QByteArray path = pathOf(title);
     QString currentTitle = title;
     git_oid id;
@@ -500,18 +509,10 @@ QVector<DeletedPage> GitRepository::deletedPages(QString *error) const
     QVector<DeletedPage> found;
     if (!repo || !hasCommits())
         return found;
-    git_revwalk *rawWalk = nullptr;
-    int code = git_revwalk_new(&rawWalk, repo);
-    Walk walk(rawWalk);
-    if (code == 0)
-        code = git_revwalk_sorting(rawWalk, GIT_SORT_TOPOLOGICAL | GIT_SORT_TIME);
-    if (code == 0)
-        code = git_revwalk_push_head(rawWalk);
-    if (code != 0) {
-        if (error)
-            *error = lastError(QStringLiteral("lecture de l'historique impossible"), code);
+    Walk walk = walkFromHead(repo, error);
+    if (!walk)
         return found;
-    }
+    git_revwalk *rawWalk = walk.get();
     const PageStore store(folder);
     QSet<QString> seen;
     git_oid id;

@@ -12,7 +12,7 @@
 #include <QSet>
 #include <QUrl>
 
-#include <git2.h>
+#include "history/gitobjects.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,18 +20,18 @@
 
 namespace {
 
-template <typename T, void (*Free)(T *)> struct Freer
-{
-    void operator()(T *p) const { Free(p); }
-};
-using Commit = std::unique_ptr<git_commit, Freer<git_commit, git_commit_free>>;
-using Tree = std::unique_ptr<git_tree, Freer<git_tree, git_tree_free>>;
-using Index = std::unique_ptr<git_index, Freer<git_index, git_index_free>>;
-using Diff = std::unique_ptr<git_diff, Freer<git_diff, git_diff_free>>;
-using Remote = std::unique_ptr<git_remote, Freer<git_remote, git_remote_free>>;
-using Blob = std::unique_ptr<git_blob, Freer<git_blob, git_blob_free>>;
-using Signature = std::unique_ptr<git_signature, Freer<git_signature, git_signature_free>>;
-using Reference = std::unique_ptr<git_reference, Freer<git_reference, git_reference_free>>;
+using git::Blob;
+using git::Commit;
+using git::Config;
+using git::Diff;
+using git::Index;
+using git::Reference;
+using git::Remote;
+using git::Signature;
+using git::StatusList;
+using git::Tree;
+using git::TreeEntry;
+using git::Walk;
 
 // What the libgit2 callbacks of one synchronisation share.
 struct Context

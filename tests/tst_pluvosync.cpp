@@ -3,6 +3,7 @@
 
 #include "childprocess.h"
 #include "gitwikis.h"
+#include "testfiles.h"
 #include "testsettings.h"
 
 #include <QtTest>
