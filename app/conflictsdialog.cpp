@@ -113,5 +113,5 @@ void ConflictsDialog::showSelected()
     store.readText(copy, &theirs);
     diffView->setHtml(QStringLiteral("<p>Barré : seulement dans « ") + original.toHtmlEscaped() +
                       QStringLiteral(" » ; souligné : seulement dans la copie.</p>") +
-                      diffToHtml(wordDiff(mine, theirs)));
+                      diffToHtml(wordDiff(mine, theirs), 3));
 }

@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -42,7 +41,7 @@ HistoryDialog::HistoryDialog(const QString &wikiDir, const QString &title, QWidg
     versionList->setRootIsDecorated(false);
     versionList->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Auteur"),
                                   QStringLiteral("Machine"), QStringLiteral("Taille")});
-    versionList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    versionList->setUniformRowHeights(true);
 
     compareBox = new QComboBox;
     compareBox->setObjectName(QStringLiteral("compareBox"));
@@ -68,6 +67,7 @@ HistoryDialog::HistoryDialog(const QString &wikiDir, const QString &title, QWidg
     splitter->addWidget(versionList);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 2);
+    splitter->setSizes({360, 540});
 
     restoreButton = new QPushButton(QStringLiteral("&Restaurer cette version"));
     restoreButton->setObjectName(QStringLiteral("restoreButton"));
@@ -106,6 +106,8 @@ void HistoryDialog::reload()
         items.append(item);
     }
     versionList->addTopLevelItems(items);
+    for (int column = 0; column < versionList->columnCount(); ++column)
+        versionList->resizeColumnToContents(column);
     if (versions.isEmpty()) {
         diffView->setPlainText(
             error.isEmpty() ? QStringLiteral("Cette page n'a encore aucune version dans "
@@ -142,7 +144,7 @@ void HistoryDialog::showSelected()
         PageStore(wikiDir).readText(pageTitle, &other);
         pieces = wordDiff(chosen, other);
     }
-    diffView->setHtml(diffToHtml(pieces));
+    diffView->setHtml(diffToHtml(pieces, 3));
     int deleted = 0;
     int inserted = 0;
     countChangedWords(pieces, &deleted, &inserted);

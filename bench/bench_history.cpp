@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -37,6 +38,14 @@ double elapsedMs(const std::function<void()> &work)
     timer.start();
     work();
     return timer.nsecsElapsed() / 1e6;
+}
+
+// Processor time of this process (all its threads), in milliseconds.
+double cpuMs()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 double median(std::vector<double> values)
@@ -104,8 +113,10 @@ bool makeWiki(const QString &dir, int count)
     QDir().mkpath(dir);
     for (int i = 0; i < count; ++i)
         writeFile(dir + QLatin1Char('/') + title(i), pageText(i, 0));
+    // No automatic gc in the background: the measures would share the machine with it.
     if (!run(dir, {"init", "-q", "-b", "master"}) ||
-        !run(dir, {"config", "core.autocrlf", "false"}) || !run(dir, {"add", "-A"}) ||
+        !run(dir, {"config", "core.autocrlf", "false"}) ||
+        !run(dir, {"config", "gc.auto", "0"}) || !run(dir, {"add", "-A"}) ||
         !run(dir, {"commit", "-q", "-m", "début"}) || !run(dir, {"gc", "-q"}))
         return false;
     writeFile(dir + QStringLiteral("/.pluvo-bench-done"), "");
@@ -263,14 +274,19 @@ void benchHistory(const QString &root, int versions, int pairs)
     }
     std::vector<double> list;
     std::vector<double> shown;
+    std::vector<double> listCpu;
+    std::vector<double> shownCpu;
     int found = 0;
     for (int pair = 0; pair < pairs; ++pair) {
+        double cpu = cpuMs();
         list.push_back(elapsedMs([&] {
             GitRepository repository;
             QString error;
             repository.open(dir, false, &error);
             found = repository.versions(title(0), &error).size();
         }));
+        listCpu.push_back(cpuMs() - cpu);
+        cpu = cpuMs();
         shown.push_back(elapsedMs([&] {
             HistoryDialog dialog(dir, title(0));
             dialog.show();

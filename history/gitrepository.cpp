@@ -54,6 +54,49 @@ bool blobAt(git_tree *tree, const char *path, git_oid *id)
     return true;
 }
 
+// The blob at path in the tree treeId, read from the raw tree objects: no tree is parsed whole,
+// which matters when a history reads one page's entry in a thousand trees of a thousand pages.
+bool rawBlobAt(git_odb *odb, const git_oid *treeId, const QByteArray &path, git_oid *id)
+{
+    git_oid current = *treeId;
+    const QList<QByteArray> parts = path.split('/');
+    for (int i = 0; i < parts.size(); ++i) {
+        const QByteArray &part = parts.at(i);
+        git_odb_object *object = nullptr;
+        if (git_odb_read(&object, odb, &current) != 0)
+            return false;
+        const char *data = static_cast<const char *>(git_odb_object_data(object));
+        const size_t size = git_odb_object_size(object);
+        bool found = false;
+        bool isTree = false;
+        size_t at = 0;
+        // Entries: "<mode> <name>\0<20 bytes of id>".
+        while (at < size) {
+            const char *space = static_cast<const char *>(std::memchr(data + at, ' ', size - at));
+            if (!space)
+                break;
+            const char *name = space + 1;
+            const char *end =
+                static_cast<const char *>(std::memchr(name, '\0', size - size_t(name - data)));
+            if (!end || size_t(end - data) + 1 + GIT_OID_RAWSZ > size)
+                break;
+            if (end - name == part.size() &&
+                std::memcmp(name, part.constData(), size_t(part.size())) == 0) {
+                isTree = data[at] == '4';
+                git_oid_fromraw(&current, reinterpret_cast<const unsigned char *>(end + 1));
+                found = true;
+                break;
+            }
+            at = size_t(end - data) + 1 + GIT_OID_RAWSZ;
+        }
+        git_odb_object_free(object);
+        if (!found || isTree != (i + 1 < parts.size()))
+            return false;
+    }
+    git_oid_cpy(id, &current);
+    return true;
+}
+
 Tree treeOf(git_commit *commit)
 {
     git_tree *tree = nullptr;
@@ -386,29 +429,48 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
     git_revwalk *rawWalk = walk.get();
     QByteArray path = pathOf(title);
     QString currentTitle = title;
+    // The page's blob in a commit, looked up once: each commit is also its child's parent.
+    struct Entry
+    {
+        bool present = false;
+        git_oid id;
+    };
+    QHash<QByteArray, Entry> entries;
+    git_odb *odb = nullptr;
+    git_repository_odb(&odb, repo);
+    const std::unique_ptr<git_odb, git::Freer<git_odb, git_odb_free>> odbHolder(odb);
+    auto entryAt = [&](const git_oid *commitId) {
+        const QByteArray key =
+            QByteArray(reinterpret_cast<const char *>(commitId->id), GIT_OID_RAWSZ) + path;
+        const auto found = entries.constFind(key);
+        if (found != entries.constEnd())
+            return *found;
+        Entry entry;
+        git_commit *raw = nullptr;
+        if (odb && git_commit_lookup(&raw, repo, commitId) == 0) {
+            Commit commit(raw);
+            entry.present = rawBlobAt(odb, git_commit_tree_id(raw), path, &entry.id);
+        }
+        entries.insert(key, entry);
+        return entry;
+    };
     git_oid id;
     while (git_revwalk_next(&id, rawWalk) == 0) {
         git_commit *rawCommit = nullptr;
         if (git_commit_lookup(&rawCommit, repo, &id) != 0)
             continue;
         Commit commit(rawCommit);
-        const Tree tree = treeOf(rawCommit);
-        git_oid blob;
-        const bool present = tree && blobAt(tree.get(), path.constData(), &blob);
+        const Entry here = entryAt(&id);
+        const bool present = here.present;
+        const git_oid &blob = here.id;
         const unsigned parents = git_commit_parentcount(rawCommit);
         bool sameAsAParent = false;
         bool inAParent = false;
         for (unsigned p = 0; p < parents && !sameAsAParent; ++p) {
-            git_commit *rawParent = nullptr;
-            if (git_commit_parent(&rawParent, rawCommit, p) != 0)
-                continue;
-            Commit parent(rawParent);
-            const Tree parentTree = treeOf(rawParent);
-            git_oid parentBlob;
-            const bool parentHas =
-                parentTree && blobAt(parentTree.get(), path.constData(), &parentBlob);
-            inAParent = inAParent || parentHas;
-            sameAsAParent = parentHas == present && (!present || git_oid_equal(&blob, &parentBlob));
+            const Entry there = entryAt(git_commit_parent_id(rawCommit, p));
+            inAParent = inAParent || there.present;
+            sameAsAParent =
+                there.present == present && (!present || git_oid_equal(&blob, &there.id));
         }
         if (parents == 0 ? !present : sameAsAParent)
             continue;
@@ -425,15 +487,11 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
         version.machine = machineOfMessage(git_commit_message(rawCommit));
         version.title = currentTitle;
         version.deleted = !present;
-        if (present) {
+        if (present && odb) {
             size_t size = 0;
             git_object_t type;
-            git_odb *odb = nullptr;
-            if (git_repository_odb(&odb, repo) == 0) {
-                if (git_odb_read_header(&size, &type, odb, &blob) == 0)
-                    version.size = qint64(size);
-                git_odb_free(odb);
-            }
+            if (git_odb_read_header(&size, &type, odb, &blob) == 0)
+                version.size = qint64(size);
         }
         found.append(version);
 
@@ -444,6 +502,7 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
                 continue;
             Commit parent(rawParent);
             const Tree parentTree = treeOf(rawParent);
+            const Tree tree = treeOf(rawCommit);
             git_diff *rawDiff = nullptr;
             git_diff_options options = GIT_DIFF_OPTIONS_INIT;
             options.flags = GIT_DIFF_SKIP_BINARY_CHECK;

@@ -222,11 +222,36 @@ QVector<DiffPiece> wordDiff(const QString &before, const QString &after)
     return merged;
 }
 
-QString diffToHtml(const QVector<DiffPiece> &pieces)
+namespace {
+
+// An unchanged stretch cut to its first and last lines next to the changes around it.
+QString withContext(const QString &text, bool changeBefore, bool changeAfter, int lines)
+{
+    const QStringList parts = text.split(QLatin1Char('\n'));
+    // A stretch's first part ends the line of the change before it, its last part starts the
+    // line of the change after it: they count on top of the context lines.
+    const int head = changeBefore ? lines + 1 : 0;
+    const int tail = changeAfter ? lines + 1 : 0;
+    if (parts.size() <= head + tail + 1)
+        return text;
+    const QString gap = QStringLiteral("[\u2026]");
+    QStringList kept = parts.mid(0, head);
+    kept << gap;
+    kept += parts.mid(parts.size() - tail);
+    return kept.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString diffToHtml(const QVector<DiffPiece> &pieces, int contextLines)
 {
     QString html;
-    for (const DiffPiece &piece : pieces) {
-        QString text = piece.text.toHtmlEscaped();
+    for (int i = 0; i < pieces.size(); ++i) {
+        const DiffPiece &piece = pieces.at(i);
+        QString text = piece.text;
+        if (contextLines >= 0 && piece.kind == DiffPiece::Same)
+            text = withContext(text, i > 0, i + 1 < pieces.size(), contextLines);
+        text = text.toHtmlEscaped();
         text.replace(QLatin1Char('\n'), QLatin1String("<br/>"));
         switch (piece.kind) {
         case DiffPiece::Same:

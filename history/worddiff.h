@@ -28,8 +28,9 @@ struct DiffPiece
 QVector<DiffPiece> wordDiff(const QString &before, const QString &after);
 
 // The pieces as HTML for a rich-text view: deletions struck out on red, insertions on green,
-// line breaks kept, everything else escaped.
-QString diffToHtml(const QVector<DiffPiece> &pieces);
+// line breaks kept, everything else escaped. With contextLines >= 0, a stretch of unchanged
+// text keeps only that many lines next to each change, the rest shown as "[…]".
+QString diffToHtml(const QVector<DiffPiece> &pieces, int contextLines = -1);
 
 // How many words the pieces delete and insert.
 void countChangedWords(const QVector<DiffPiece> &pieces, int *deleted, int *inserted);

@@ -45,6 +45,7 @@ private slots:
     void rebuildsBothTexts_data();
     void rebuildsBothTexts();
     void html();
+    void context();
     void countsWords();
 };
 
@@ -145,6 +146,25 @@ void TestWordDiff::html()
     QVERIFY(html.contains(QStringLiteral("underline\">maigre</span>")));
     QVERIFY(html.contains(QStringLiteral("<br/>fin")));
     QVERIFY(!html.contains(QStringLiteral("<b>")));
+}
+
+// Around the changes, only a few unchanged lines are shown; the rest is "[…]".
+void TestWordDiff::context()
+{
+    QString before;
+    for (int i = 1; i <= 20; ++i)
+        before += QStringLiteral("ligne %1\n").arg(i);
+    QString after = before;
+    after.replace(QStringLiteral("ligne 10\n"), QStringLiteral("ligne dix\n"));
+    const QString html = diffToHtml(wordDiff(before, after), 2);
+    QVERIFY2(html.startsWith(QStringLiteral(
+                 "<div style=\"white-space:pre-wrap\">[\u2026]<br/>ligne 8<br/>ligne ")),
+             qPrintable(html));
+    QVERIFY(html.contains(QStringLiteral("<br/>ligne 11<br/>ligne 12<br/>[\u2026]</div>")));
+    QVERIFY(!html.contains(QStringLiteral("ligne 7")));
+    QVERIFY(!html.contains(QStringLiteral("ligne 13")));
+    // Without a bound, everything.
+    QVERIFY(diffToHtml(wordDiff(before, after)).contains(QStringLiteral("ligne 1<br/>")));
 }
 
 void TestWordDiff::countsWords()
