@@ -40,12 +40,27 @@ struct Context
     SyncQuestions *questions = nullptr;
     QString error; // set by a callback that stops the work
     int port = 22;
-    int credentialCalls = 0;
+    // Each connection (the fetch, the push, a request of its own over HTTP) asks again for
+    // credentials: those that worked are given again without a question, each key file's
+    // passphrase is asked once.
+    int credentialCalls = 0; // since the last proof that the credentials work
     int sshStep = 0;
-    int passwordsAsked = 0;
+    bool passwordGiven = false;
+    bool passwordWorked = false;
+    QString user;
+    QString password;
+    QHash<QString, QString> passphrases;
     bool pushRejected = false;
     QString pushStatus;
 };
+
+// The remote answered: the credentials given, if any, were accepted.
+void credentialsWorked(Context *context)
+{
+    context->credentialCalls = 0;
+    context->sshStep = 0;
+    context->passwordWorked = true;
+}
 
 const char *const keyFiles[] = {"id_ed25519", "id_ecdsa", "id_rsa"};
 
@@ -109,12 +124,13 @@ int acquireCredential(git_credential **out, const char *url, const char *userFro
                 continue;
             if (index++ != step)
                 continue;
-            QString passphrase;
-            if (keyIsEncrypted(key)) {
+            QString passphrase = context->passphrases.value(key);
+            if (!context->passphrases.contains(key) && keyIsEncrypted(key)) {
                 if (!context->questions->askPassphrase(key, &passphrase)) {
                     context->error = QStringLiteral("synchronisation annulée");
                     return GIT_EUSER;
                 }
+                context->passphrases.insert(key, passphrase);
             }
             const QString publicKey = key + QStringLiteral(".pub");
             return git_credential_ssh_key_new(
@@ -128,13 +144,25 @@ int acquireCredential(git_credential **out, const char *url, const char *userFro
         return GIT_EUSER;
     }
     if (allowed & GIT_CREDENTIAL_USERPASS_PLAINTEXT) {
-        QString name = QString::fromUtf8(userFromUrl ? userFromUrl : "");
+        if (context->passwordGiven && context->passwordWorked) {
+            // A new connection: the same credentials, refused if they are asked for again
+            // before the remote answers.
+            context->passwordWorked = false;
+            return git_credential_userpass_plaintext_new(out, context->user.toUtf8().constData(),
+                                                         context->password.toUtf8().constData());
+        }
+        QString name = context->passwordGiven ? context->user
+                                              : QString::fromUtf8(userFromUrl ? userFromUrl : "");
         QString password;
         if (!context->questions->askPassword(QString::fromUtf8(url), &name, &password,
-                                             context->passwordsAsked++ > 0)) {
+                                             context->passwordGiven)) {
             context->error = QStringLiteral("identification annulée");
             return GIT_EUSER;
         }
+        context->passwordGiven = true;
+        context->passwordWorked = false;
+        context->user = name;
+        context->password = password;
         return git_credential_userpass_plaintext_new(out, name.toUtf8().constData(),
                                                      password.toUtf8().constData());
     }
@@ -191,6 +219,7 @@ int checkCertificate(git_cert *cert, int valid, const char *host, void *payload)
 int transferProgress(const git_indexer_progress *stats, void *payload)
 {
     auto *context = static_cast<Context *>(payload);
+    credentialsWorked(context);
     if (!context->questions->progress(QStringLiteral("Réception"), int(stats->received_objects),
                                       int(stats->total_objects))) {
         context->error = QStringLiteral("synchronisation annulée");
@@ -202,6 +231,7 @@ int transferProgress(const git_indexer_progress *stats, void *payload)
 int pushProgress(unsigned int current, unsigned int total, size_t, void *payload)
 {
     auto *context = static_cast<Context *>(payload);
+    credentialsWorked(context);
     if (!context->questions->progress(QStringLiteral("Envoi"), int(current), int(total))) {
         context->error = QStringLiteral("synchronisation annulée");
         return GIT_EUSER;
@@ -219,6 +249,13 @@ int pushUpdate(const char *, const char *status, void *payload)
     return 0;
 }
 
+// The remote listed its branches for the push.
+int pushNegotiation(const git_push_update **, size_t, void *payload)
+{
+    credentialsWorked(static_cast<Context *>(payload));
+    return 0;
+}
+
 git_remote_callbacks callbacksFor(Context *context)
 {
     git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
@@ -227,6 +264,7 @@ git_remote_callbacks callbacksFor(Context *context)
     callbacks.transfer_progress = transferProgress;
     callbacks.push_transfer_progress = pushProgress;
     callbacks.push_update_reference = pushUpdate;
+    callbacks.push_negotiation = pushNegotiation;
     callbacks.payload = context;
     return callbacks;
 }
@@ -786,6 +824,7 @@ SyncResult syncWiki(GitRepository &repository, const SyncOptions &options, SyncQ
                                    code);
             return result;
         }
+        credentialsWorked(&context);
         const git_remote_head **heads = nullptr;
         size_t headCount = 0;
         git_remote_ls(&heads, &headCount, rawRemote);

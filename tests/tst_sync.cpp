@@ -6,9 +6,11 @@
 #include "common/filesizesignal.h"
 #include "gitwikis.h"
 #include "history/knownhosts.h"
+#include "httpgitremote.h"
 #include "testfiles.h"
 #include "testsettings.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
@@ -62,6 +64,36 @@ public:
     std::function<void()> action;
 };
 
+// Gives the user names and passwords in turn, then refuses; notes what was asked.
+class PasswordAnswers : public SyncQuestions
+{
+public:
+    bool askPassword(const QString &url, QString *user, QString *password, bool retry) override
+    {
+        asked << url + QLatin1Char('|') + *user + QLatin1Char('|') +
+                     (retry ? QStringLiteral("again") : QStringLiteral("first"));
+        if (answers.isEmpty())
+            return false;
+        *user = answers.first().first;
+        *password = answers.takeFirst().second;
+        return true;
+    }
+    QList<QPair<QString, QString>> answers;
+    QStringList asked;
+};
+
+// Whether a file under the folder, at any depth, holds the bytes.
+bool anyFileHolds(const QString &dir, const QByteArray &bytes)
+{
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 class TestSync : public QObject
@@ -86,6 +118,7 @@ private slots:
     void killedInTheMiddle();
 
     void overGitDaemon();
+    void overHttpWithAPassword();
     void hostileTree_data();
     void hostileTree();
     void knownHosts_data();
@@ -504,6 +537,60 @@ void TestSync::overGitDaemon()
     COMPARE_PAGES(pagesIn(root + QStringLiteral("/b")), expected);
     daemon.kill();
     daemon.waitForFinished();
+}
+
+// Two machines in step over http:// behind a password (git http-backend on the loopback): the
+// password is asked, asked again when refused, and written nowhere in the wiki or its
+// repository; a refused question stops the sync, and endless wrong answers end it too.
+void TestSync::overHttpWithAPassword()
+{
+    const QString root = scratch.path() + QStringLiteral("/http");
+    const QString a = root + QStringLiteral("/a");
+    const QString b = root + QStringLiteral("/b");
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    const QString remote = makeRemote(root);
+    const QByteArray secret = "mot-de-passe-9f3c";
+    HttpGitRemote server(root, "camille", secret);
+    QVERIFY2(server.port(), "no port on the loopback");
+    const QString url = server.url(QStringLiteral("remote.git"));
+
+    putPages(a, {{"Accueil", lines(6)}});
+    PasswordAnswers wrongThenRight;
+    wrongThenRight.answers = {{"camille", "faux"}, {"camille", QString::fromUtf8(secret)}};
+    SyncResult result = syncAs(a, url, portable, &wrongThenRight);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(wrongThenRight.asked, (QStringList{url + QStringLiteral("||first"),
+                                                url + QStringLiteral("|camille|again")}));
+    QCOMPARE(result.sent, QStringList{"Accueil"});
+    QCOMPARE(git(remote, {"show", "master:Accueil"}), lines(6));
+    QVERIFY(server.refused() >= 2);
+
+    PasswordAnswers refusing;
+    result = syncAs(b, url, bureau, &refusing);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("identification annulée")),
+             qPrintable(result.error));
+    QCOMPARE(refusing.asked.size(), 1);
+    COMPARE_PAGES(pagesIn(b), Pages());
+
+    PasswordAnswers alwaysWrong;
+    for (int i = 0; i < 50; ++i)
+        alwaysWrong.answers.append({QStringLiteral("camille"), QStringLiteral("faux")});
+    result = syncAs(b, url, bureau, &alwaysWrong);
+    QVERIFY(!result.ok);
+    QVERIFY2(!result.error.isEmpty(), "a refused sync says why");
+    QVERIFY(alwaysWrong.asked.size() < 50);
+
+    PasswordAnswers right;
+    right.answers = {{"camille", QString::fromUtf8(secret)}};
+    result = syncAs(b, url, bureau, &right);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.received, QStringList{"Accueil"});
+    COMPARE_PAGES(pagesIn(b), (Pages{{"Accueil", lines(6)}}));
+
+    QVERIFY(!anyFileHolds(a, secret));
+    QVERIFY(!anyFileHolds(b, secret));
 }
 
 void TestSync::hostileTree_data()
