@@ -280,6 +280,28 @@ QString visibleText(const QString &pageText)
     return out;
 }
 
+QString lineFeedText(const QString &text)
+{
+    const int first = text.indexOf(QLatin1Char('\r'));
+    if (first < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    out.append(text.constData(), first);
+    const QChar *s = text.constData();
+    const int n = text.size();
+    for (int i = first; i < n; ++i) {
+        if (s[i] != QLatin1Char('\r')) {
+            out.append(s[i]);
+            continue;
+        }
+        out.append(QLatin1Char('\n'));
+        if (i + 1 < n && s[i + 1] == QLatin1Char('\n'))
+            ++i;
+    }
+    return out;
+}
+
 QString foldAccents(const QString &text)
 {
     const QVector<ushort> &table = foldTable();

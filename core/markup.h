@@ -43,11 +43,16 @@ QString visibleText(const QString &pageText);
 // The text with accents removed and apostrophes made separators, character for character.
 QString foldAccents(const QString &text);
 
+// The text with every line break as a line feed: "\r\n" and a lone "\r" become "\n". Pages
+// keep their own line breaks; whatever reads them as lines (the renderer, the links of the
+// model, the search) reads them through this.
+QString lineFeedText(const QString &text);
+
 // Every run of white space as one space.
 QString collapseSpaces(const QString &text);
 
 // Whether [[title]] in a page's text is a link to exactly that title in both readings: not
-// empty, no "]", no line feed, and no carriage return (reading a page drops them).
+// empty, no "]", no line feed, and no carriage return (a line break too).
 bool isLinkableTitle(const QString &title);
 
 // The markup of a link to title showing label: [[title]]((label)), or [[title]] when the

@@ -5,16 +5,16 @@
 int longestLineLength(const QString &text)
 {
     int longest = 0;
-    int start = 0;
-    const int n = text.size();
-    while (start <= n) {
-        int end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = n;
-        longest = std::max(longest, end - start);
-        start = end + 1;
+    int line = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            longest = std::max(longest, line);
+            line = 0;
+        } else {
+            ++line;
+        }
     }
-    return longest;
+    return std::max(longest, line);
 }
 
 bool rendersAsHtml(const QString &text)
@@ -36,7 +36,7 @@ QString previewLines(const QString &text, int length, int lineLength)
     int line = 0;
     for (int i = 0; i < n; ++i) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\n')) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
             line = 0;
         } else if (line == lineLength) {
             out.append(QLatin1Char('\n'));

@@ -262,12 +262,7 @@ bool writeFileBytes(const QString &path, const QByteArray &bytes, PageStamp *sta
 
 QByteArray pageBytes(const QString &text, PageEncoding *encoding)
 {
-#ifdef Q_OS_WIN
-    QString onDisk = text;
-    onDisk.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-#else
     const QString &onDisk = text;
-#endif
     QByteArray bytes;
     if (encodeExactly(onDisk, codecOf(*encoding), encoding->byteOrderMark, &bytes))
         return bytes;
@@ -321,12 +316,6 @@ void decodePageStart(const QByteArray &bytes, qint64 maxBytes, QString *text,
             return;
     }
     decodePage(bytes, text, encoding);
-}
-
-// Drops a carriage return wherever it stands: pages are read in text mode.
-void dropCarriageReturns(QString *text)
-{
-    text->remove(QLatin1Char('\r'));
 }
 
 } // namespace
@@ -464,7 +453,6 @@ PageRead PageStore::read(const QString &title, QString *text, PageEncoding *enco
                                                                : PageRead::Unreadable;
     }
     decodePage(bytes, text, encoding);
-    dropCarriageReturns(text);
     setStamp(stamp, info, bytes);
     return PageRead::Read;
 }
@@ -485,7 +473,6 @@ bool PageStore::readStart(const QString &title, qint64 maxBytes, QString *text) 
         return false;
     PageEncoding encoding;
     decodePageStart(bytes, maxBytes, text, &encoding);
-    dropCarriageReturns(text);
     return true;
 }
 

@@ -47,8 +47,9 @@ enum class PageRead
 //
 // A page is read in the locale's encoding, unless a byte-order mark names another one or its
 // bytes are not text in the locale's encoding (they are then read as Windows-1252, which keeps
-// every byte). Carriage returns are dropped when reading. Only regular files are read, and
-// never in a way that blocks on a FIFO or a device.
+// every byte). The text keeps every character of the file, its line breaks as they are ("\n",
+// "\r\n" or a lone "\r"). Only regular files are read, and never in a way that blocks on a
+// FIFO or a device.
 //
 // A page is written through a temporary file renamed over it, so that a failed write leaves
 // the previous file whole; the file keeps its owner, group and mode where the system allows

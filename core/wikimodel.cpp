@@ -18,7 +18,7 @@ static QStringList categoryList(const PageStore &store, const QString &title)
 {
     QString text;
     store.readText(title, &text);
-    QStringList list = extractLinks(text);
+    QStringList list = extractLinks(lineFeedText(text));
     list.prepend(title);
     return list;
 }

@@ -3,9 +3,72 @@
 #include "core/pagelimits.h"
 #include "core/titles.h"
 
+#include <QTextBlock>
+#include <QTextBlockUserData>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// The line break before a block of the text document, when it is not the page's own. Kept by
+// the block after it, so that a block split in two or two blocks joined keep what they had.
+class LineBreakData : public QTextBlockUserData
+{
+public:
+    explicit LineBreakData(const QString &lineBreak) : lineBreak(lineBreak) {}
+    QString lineBreak;
+};
+
+// The length of the line break at i that the text document takes as the end of a block, as
+// QTextCursor::insertText does: "\r\n" is one; 0 for any other character.
+int lineBreakLength(const QChar *s, int n, int i)
+{
+    switch (s[i].unicode()) {
+    case '\r':
+        return i + 1 < n && s[i + 1] == QLatin1Char('\n') ? 2 : 1;
+    case '\n':
+    case QChar::ParagraphSeparator:
+    case 0xFDD0: // QTextBeginningOfFrame
+    case 0xFDD1: // QTextEndOfFrame
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool isLineFeedOrReturn(const QString &lineBreak)
+{
+    return lineBreak.at(0) == QLatin1Char('\n') || lineBreak.at(0) == QLatin1Char('\r');
+}
+
+QString mostFrequentLineBreak(const QString &text)
+{
+    const QChar *s = text.constData();
+    const int n = text.size();
+    int lf = 0, crlf = 0, cr = 0;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] == QLatin1Char('\n')) {
+            ++lf;
+        } else if (s[i] == QLatin1Char('\r')) {
+            if (i + 1 < n && s[i + 1] == QLatin1Char('\n')) {
+                ++crlf;
+                ++i;
+            } else {
+                ++cr;
+            }
+        }
+    }
+    if (crlf > lf && crlf >= cr)
+        return QStringLiteral("\r\n");
+    if (cr > lf && cr > crlf)
+        return QStringLiteral("\r");
+    return QStringLiteral("\n");
+}
+
+} // namespace
 
 PageDocument::PageDocument(QObject *parent) : QObject(parent), document(new QTextDocument(this)) {}
 
@@ -16,12 +79,50 @@ void PageDocument::setStore(const PageStore &store)
     pages = store;
 }
 
-// The document's plain text would turn no-break spaces into spaces.
+// The document's plain text would turn no-break spaces into spaces, and every line break into
+// a line feed.
 QString PageDocument::text() const
 {
-    QString text = document->toRawText();
-    text.replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n'));
+    QString text;
+    text.reserve(document->characterCount() + document->blockCount());
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block != document->begin()) {
+            const auto *data = dynamic_cast<const LineBreakData *>(block.userData());
+            text += data ? data->lineBreak : mainLineBreak;
+        }
+        text += block.text();
+    }
     return text;
+}
+
+// Puts text at the cursor, the block after each line break remembering that line break when
+// it is not the page's own.
+void PageDocument::insertPageText(QTextCursor &cursor, const QString &text)
+{
+    cursor.removeSelectedText();
+    QTextBlock block = cursor.block();
+    cursor.insertText(text);
+    const QChar *s = text.constData();
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const int length = lineBreakLength(s, n, i);
+        if (length == 0)
+            continue;
+        block = block.next();
+        QString lineBreak = text.mid(i, length);
+        if (lineBreak == mainLineBreak || (loading == 0 && isLineFeedOrReturn(lineBreak)))
+            lineBreak.clear();
+        if (!lineBreak.isEmpty() || block.userData())
+            block.setUserData(lineBreak.isEmpty() ? nullptr : new LineBreakData(lineBreak));
+        i += length - 1;
+    }
+}
+
+void PageDocument::insertText(QTextCursor &cursor, const QString &text)
+{
+    cursor.beginEditBlock();
+    insertPageText(cursor, text);
+    cursor.endEditBlock();
 }
 
 void PageDocument::markEdited()
@@ -162,11 +263,15 @@ void PageDocument::setText(const QString &text)
     if (fillTimer)
         fillTimer->stop();
     pendingText.clear();
+    mainLineBreak = mostFrequentLineBreak(text);
     if (text.size() <= editorStepLength) {
         whole = true;
-        document->setUndoRedoEnabled(true);
         ++loading;
-        document->setPlainText(text);
+        document->setUndoRedoEnabled(false);
+        document->clear();
+        QTextCursor cursor(document);
+        insertPageText(cursor, text);
+        document->setUndoRedoEnabled(true);
         --loading;
         return;
     }
@@ -190,14 +295,23 @@ void PageDocument::fillStep()
     if (end >= pendingText.size()) {
         end = pendingText.size();
     } else {
-        const int lineEnd = pendingText.lastIndexOf(QLatin1Char('\n'), end);
+        // A step ends after a line break, never inside "\r\n" or a surrogate pair.
+        const QChar *s = pendingText.constData();
+        int lineEnd = end;
+        while (lineEnd > pendingFrom && s[lineEnd - 1] != QLatin1Char('\n') &&
+               s[lineEnd - 1] != QLatin1Char('\r'))
+            --lineEnd;
         if (lineEnd > pendingFrom)
-            end = lineEnd + 1;
+            end = lineEnd;
+        if (s[end - 1] == QLatin1Char('\r') && s[end] == QLatin1Char('\n'))
+            ++end;
+        else if (s[end - 1].isHighSurrogate())
+            --end;
     }
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     ++loading;
-    cursor.insertText(pendingText.mid(pendingFrom, end - pendingFrom));
+    insertPageText(cursor, pendingText.mid(pendingFrom, end - pendingFrom));
     --loading;
     pendingFrom = end;
     setModified(false); // only the file's own text went into the document

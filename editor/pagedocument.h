@@ -8,6 +8,7 @@
 #include <functional>
 
 QT_BEGIN_NAMESPACE
+class QTextCursor;
 class QTextDocument;
 class QTimer;
 QT_END_NAMESPACE
@@ -33,8 +34,17 @@ public:
     bool isBound() const { return bound; }
 
     QTextDocument *textDocument() const { return document; }
-    // The text as the document holds it (no-break spaces kept, paragraphs as line feeds).
+    // The text as the document holds it, every character as it is, each line ending with the
+    // line break it had in the file ("\n", "\r\n", "\r", or one of the characters that the
+    // text document takes as a line break: U+2029, U+FDD0, U+FDD1); a new line ends with the
+    // page's most frequent line break.
     QString text() const;
+    // The page's most frequent line break ("\n" for a page without one).
+    const QString &lineBreak() const { return mainLineBreak; }
+    // Inserts typed or pasted text at the cursor: its line feeds and carriage returns become the
+    // page's line break, the other characters that the text document takes as line breaks are
+    // kept as they are.
+    void insertText(QTextCursor &cursor, const QString &text);
 
     // Binds the document to the page titled title and reads it. A page too large to edit is
     // not read whole: only its start is kept (readOnlyStart()) and the document stays empty.
@@ -103,6 +113,7 @@ private:
     void setModified(bool modified);
     void setText(const QString &text);
     void fillStep();
+    void insertPageText(QTextCursor &cursor, const QString &text);
 
     PageStore pages;
     QString pageTitle;
@@ -121,6 +132,7 @@ private:
     bool readOnly = false;
     QString startText;
     int longestLineOfPage = 0;
+    QString mainLineBreak = QStringLiteral("\n");
     // The text of a large page that goes into the document in steps, and how far it went.
     QString pendingText;
     int pendingFrom = 0;

@@ -1,5 +1,6 @@
 #include "editor/pageview.h"
 
+#include "core/markup.h"
 #include "core/pagelimits.h"
 #include "core/pagestore.h"
 #include "core/wikitohtml.h"
@@ -16,7 +17,7 @@ PageView::PageView(QWidget *parent) : QTextBrowser(parent) {}
 void PageView::showPage(const QString &text)
 {
     if (rendersAsHtml(text)) {
-        setHtml(wikiToHtml(text, QString()));
+        setHtml(wikiToHtml(lineFeedText(text), QString()));
         return;
     }
     QString note = QStringLiteral("Cette page est trop grande pour être mise en forme : elle est "

@@ -41,6 +41,7 @@ WTextZone::WTextZone(QWidget *parent)
     QTextDocument *document = page->textDocument();
     document->setDocumentLayout(new QPlainTextDocumentLayout(document));
     ui->plainTextEdit->setDocument(document);
+    ui->plainTextEdit->setPage(page);
     ui->formatedDisplay->setOpenLinks(false);
     connect(page, &PageDocument::becameWhole, this, &WTextZone::becameWhole);
     viewMode();
@@ -186,7 +187,7 @@ void WTextZone::viewMode()
     ui->editButton->show();
     ui->formatedDisplay->show();
     if (page->isWhole())
-        ui->formatedDisplay->showPage(ui->plainTextEdit->toPlainText());
+        ui->formatedDisplay->showPage(page->text());
 }
 
 void WTextZone::textChanged()

@@ -29,7 +29,7 @@ const QLatin1String linkSuffix(".html");
 
 QString render(const QString &markup)
 {
-    return wikiToHtml(markup, linkSuffix, HrefMode::FileLink);
+    return wikiToHtml(lineFeedText(markup), linkSuffix, HrefMode::FileLink);
 }
 
 // The texts that every page shares, worked out once per export.

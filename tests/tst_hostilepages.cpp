@@ -5,6 +5,7 @@
 
 #include "app/editwindow.h"
 #include "childprocess.h"
+#include "core/markup.h"
 #include "core/pagelimits.h"
 #include "editor/pageview.h"
 #include "editor/wtextzone.h"
@@ -326,8 +327,7 @@ void TestHostilePages::largePagePreview_data()
     QTest::addColumn<bool>("garbledBefore");
 
     const QByteArray latin = aroundThePreviewBound({}, "caf\xe9 cr\xe8me\r\n", 0, 0);
-    QTest::newRow("latin-1") << latin << QString::fromLatin1(latin.left(previewLength)).remove('\r')
-                             << true;
+    QTest::newRow("latin-1") << latin << QString::fromLatin1(latin.left(previewLength)) << true;
     const QByteArray two = aroundThePreviewBound({}, "caf\xc3\xa9 cr\xc3\xa8me\n", 3, 1);
     QTest::newRow("utf-8, the bound cuts a character of two bytes")
         << two << QString::fromUtf8(two.left(previewLength - 1)) << false;
@@ -378,7 +378,8 @@ void TestHostilePages::largePagePreview()
     const QString shown = child<PageView>(zone, "formatedDisplay")->toPlainText();
     QVERIFY2(shown.startsWith(QStringLiteral("Cette page est trop grande pour être modifiée")),
              qPrintable(shown.left(80)));
-    QVERIFY2(shown.endsWith(QStringLiteral("\n\n") + preview), qPrintable(shown.right(80)));
+    QVERIFY2(shown.endsWith(QStringLiteral("\n\n") + lineFeedText(preview)),
+             qPrintable(shown.right(80)));
     w.closeTab(tabs(w)->indexOf(zone));
     QCOMPARE(answerer.seen, QStringList());
     QCOMPARE(fileDigest(path), digest);

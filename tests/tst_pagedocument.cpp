@@ -130,6 +130,8 @@ private slots:
     void load_data();
     void load();
     void largePageGoesInInSteps();
+    void lineBreaksAfterAnEdit_data();
+    void lineBreaksAfterAnEdit();
     void unboundDocument();
     void modifiedState_data();
     void modifiedState();
@@ -170,8 +172,9 @@ void TestPageDocument::load_data()
     QTest::newRow("latin-1 in a utf-8 locale")
         << "p" << QByteArray("Caf\xe9 cr\xe8me") << read << "Café crème" << false << "windows-1252"
         << QString() << QString();
-    QTest::newRow("carriage returns dropped") << "p" << QByteArray("a\r\nb\r") << read << "a\nb"
-                                              << false << locale << QString() << QString();
+    QTest::newRow("line breaks kept as they are")
+        << "p" << QByteArray("a\r\nb\r") << read << "a\r\nb\r" << false << locale << QString()
+        << QString();
     QTest::newRow("empty file") << "p" << QByteArray() << read << "" << false << locale << QString()
                                 << QString();
     QTest::newRow("no file: a new page, modified")
@@ -292,6 +295,77 @@ void TestPageDocument::largePageGoesInInSteps()
     QCOMPARE(doc.save(answers.questions(), &error, &before), PageDocument::Save::Unchanged);
     QCOMPARE(answers.asked, QStringList());
     QCOMPARE(readFile(wiki.path() + "/p"), content);
+}
+
+// Whatever the line breaks of the file, an edit elsewhere writes them back as they were; a new
+// line gets the page's most frequent line break, and the characters that the text document
+// takes as line breaks reach the file as they were read or typed.
+void TestPageDocument::lineBreaksAfterAnEdit_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("position"); // where the edit goes, -1 at the end
+    QTest::addColumn<int>("removed");  // characters deleted there first
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("saved");
+
+    QTest::newRow("lone carriage returns") << QByteArray("Courses\rtomates\rcourgettes") << -1 << 0
+                                           << "!" << QByteArray("Courses\rtomates\rcourgettes!");
+    QTest::newRow("crlf page, a word typed")
+        << QByteArray("a\r\nb\r\n") << 0 << 0 << "x" << QByteArray("xa\r\nb\r\n");
+    QTest::newRow("crlf page, new lines typed: crlf")
+        << QByteArray("a\r\nb\r\n") << -1 << 0 << "c\nd" << QByteArray("a\r\nb\r\nc\r\nd");
+    QTest::newRow("lone cr page, a new line typed: cr") << QByteArray("a\rb") << 1 << 0 << "\n"
+                                                        << QByteArray("a\r\rb");
+    QTest::newRow("mixed, each line keeps its own")
+        << QByteArray("a\nb\r\nc\rd\n") << -1 << 0 << "e" << QByteArray("a\nb\r\nc\rd\ne");
+    QTest::newRow("a line split: the end keeps its line break")
+        << QByteArray("ab\r\ncd\n\n") << 1 << 0 << "\n"
+        << QByteArray("a\nb\r\ncd\n\n");
+    QTest::newRow("two lines joined: the second's line break stays")
+        << QByteArray("a\r\nb\nc\n") << 1 << 1 << "" << QByteArray("ab\nc\n");
+    QTest::newRow("separators read") << QString("a\u2029b\uFDD0c\uFDD1d\n").toUtf8() << -1 << 0
+                                     << "e" << QString("a\u2029b\uFDD0c\uFDD1d\ne").toUtf8();
+    QTest::newRow("separators typed")
+        << QByteArray("a\n") << 1 << 0 << QString("\u2029b\uFDD0c\uFDD1d")
+        << QString("a\u2029b\uFDD0c\uFDD1d\n").toUtf8();
+    QTest::newRow("crlf page, crlf pasted")
+        << QByteArray("a\r\n") << -1 << 0 << "b\r\nc\rd" << QByteArray("a\r\nb\r\nc\r\nd");
+    QByteArray large;
+    for (int i = 0; large.size() < 2 * editorStepLength + 10; ++i)
+        large += "ligne " + QByteArray::number(i) + (i % 3 == 2 ? "\r" : "\r\n");
+    QTest::newRow("large page in steps, cr and crlf") << large << -1 << 0 << "fin" << large + "fin";
+}
+
+void TestPageDocument::lineBreaksAfterAnEdit()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, position);
+    QFETCH(int, removed);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    QTemporaryDir wiki;
+    writeFile(wiki.path() + "/p", file);
+    PageDocument doc;
+    followEdits(doc);
+    doc.setStore(PageStore(wiki.path()));
+    QCOMPARE(doc.load(QStringLiteral("p")), PageRead::Read);
+    QTRY_VERIFY(doc.isWhole());
+    QCOMPARE(doc.text().toUtf8(), file);
+
+    QTextCursor cursor(doc.textDocument());
+    if (position < 0)
+        cursor.movePosition(QTextCursor::End);
+    else
+        cursor.setPosition(position);
+    for (int i = 0; i < removed; ++i)
+        cursor.deleteChar();
+    doc.insertText(cursor, typed);
+    QVERIFY(doc.isModified());
+    Answers answers;
+    QString error;
+    PageEncoding before;
+    QCOMPARE(doc.save(answers.questions(), &error, &before), PageDocument::Save::Written);
+    QCOMPARE(readFile(wiki.path() + "/p"), saved);
 }
 
 void TestPageDocument::unboundDocument()

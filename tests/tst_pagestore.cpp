@@ -74,7 +74,9 @@ void TestPageStore::readEncodings_data()
         << QByteArray("\xef\xbb\xbf\xc3\xa9t\xc3\xa9") << QStringLiteral("été");
     QTest::newRow("utf-16le with bom")
         << QByteArray("\xff\xfe\xe9\x00t\x00", 6) << QStringLiteral("ét");
-    QTest::newRow("crlf read as lf") << QByteArray("a\r\nb\r\n") << QStringLiteral("a\nb\n");
+    QTest::newRow("crlf kept") << QByteArray("a\r\nb\r\n") << QStringLiteral("a\r\nb\r\n");
+    QTest::newRow("lone carriage returns kept") << QByteArray("Courses\rtomates\rcourgettes")
+                                                << QStringLiteral("Courses\rtomates\rcourgettes");
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -96,12 +98,12 @@ void TestPageStore::readStart_data()
     QTest::addColumn<QString>("text");
     const QByteArray latin("Caf\xe9 cr\xe8me\r\nfin");
     QTest::newRow("latin-1, the bound after a line")
-        << latin << 12 << QStringLiteral("Café crème\n");
+        << latin << 12 << QStringLiteral("Café crème\r\n");
     QTest::newRow("latin-1, the bound inside a word") << latin << 7 << QStringLiteral("Café cr");
     QTest::newRow("latin-1, its only accented letter in the last bytes before the bound")
         << latin << 6 << QStringLiteral("Café c");
     QTest::newRow("latin-1, the bound past the end")
-        << latin << 100 << QStringLiteral("Café crème\nfin");
+        << latin << 100 << QStringLiteral("Café crème\r\nfin");
     QTest::newRow("utf-8, the bound at the end of a character")
         << QByteArray("\xc3\xa9t\xc3\xa9") << 2 << QStringLiteral("é");
     QTest::newRow("utf-8, the bound cuts a character of two bytes")

@@ -187,8 +187,9 @@ private slots:
         QTRY_COMPARE(p.results->count(), 3);
         QCOMPARE(p.results->item(0)->text(), QString("Courgettes"));
         QCOMPARE(sorted(texts(p.results)), (QStringList{"Courgettes", "Paillage", "Tomates"}));
-        QVERIFY2(p.results->item(0)->data(Qt::UserRole).toString().contains("<b>courgettes</b>"),
-                 qPrintable(p.results->item(0)->data(Qt::UserRole).toString()));
+        // Excerpts come from a worker thread after the titles.
+        QTRY_VERIFY2(p.results->item(0)->data(Qt::UserRole).toString().contains("<b>courgettes</b>"),
+                     qPrintable(p.results->item(0)->data(Qt::UserRole).toString()));
         QTest::keyClick(p.field, Qt::Key_Return);
         QCOMPARE(currentTab(p), QString("Courgettes"));
 
