@@ -481,7 +481,6 @@ QString PageStore::textOfBytes(const QByteArray &bytes, PageEncoding *encoding)
     QString text;
     PageEncoding found;
     decodePage(bytes, &text, &found);
-    dropCarriageReturns(&text);
     if (encoding)
         *encoding = found;
     return text;

@@ -99,7 +99,7 @@ public:
     // would be (a character cut by the bound is left out).
     bool readStart(const QString &title, qint64 maxBytes, QString *text) const;
     // The text of a page's bytes (from another place than the folder: an old version), decoded
-    // and with its carriage returns dropped as a read of the page would.
+    // as a read of the page would.
     static QString textOfBytes(const QByteArray &bytes, PageEncoding *encoding = nullptr);
     // The page's bytes as they are on disk.
     bool readBytes(const QString &title, QByteArray *bytes, QString *error = nullptr) const;
