@@ -5,6 +5,7 @@
 #include "history/wikisync.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
@@ -44,6 +45,18 @@ inline Pages pagesIn(const QString &dir)
             pages.insert(name, file.readAll());
     }
     return pages;
+}
+
+// Whether a file under the folder, at any depth, holds the bytes.
+inline bool anyFileHolds(const QString &dir, const QByteArray &bytes)
+{
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes))
+            return true;
+    }
+    return false;
 }
 
 // The same titles with the same bytes; a difference is shown.

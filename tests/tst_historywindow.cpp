@@ -7,12 +7,14 @@
 #include "app/session.h"
 #include "gitwikis.h"
 #include "history/historyworker.h"
+#include "httpgitremote.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
 #include "windowdriver.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -56,6 +58,7 @@ private slots:
     void syncFollowedByTabsTreeAndModel();
     void overlappingEditsListedAsConflicts();
     void damagedRepositoryReported();
+    void passwordAskedOnceKeptInMemory();
 
 private:
     QString newWiki(const Pages &pages);
@@ -326,6 +329,53 @@ void TestHistoryWindow::damagedRepositoryReported()
     QVERIFY(!action(w, "actionHistorique_des_versions")->isChecked());
     QCOMPARE(readFile(dir + QStringLiteral("/.git/HEAD")), QByteArray("abîmé\n"));
     QVERIFY(QFileInfo(dir + QStringLiteral("/.git/objects")).isDir());
+}
+
+// A remote over http:// behind a password: the window asks for it once, gives it again to the
+// next syncs, and writes it neither in the settings nor in the wiki and its repository.
+void TestHistoryWindow::passwordAskedOnceKeptInMemory()
+{
+    const QString root = scratch.path() + QStringLiteral("/http%1").arg(++serial);
+    QDir().mkpath(root);
+    const QString remote = makeRemote(root);
+    const QByteArray secret = "mot-de-passe-41d7";
+    HttpGitRemote server(root, "camille", secret);
+    QVERIFY2(server.port(), "no port on the loopback");
+    const QString mine = newWiki({{"Page", "texte\n"}});
+
+    EditWindow w;
+    w.openWiki(mine);
+    QSettings().setValue(Session::wikiKey(mine, Session::syncRemote),
+                         server.url(QStringLiteral("remote.git")));
+    enableHistory(w);
+    ModalAnswerer answers;
+    answers.expect([&](QWidget *dialog) {
+        QCOMPARE(dialog->objectName(), QStringLiteral("passwordDialog"));
+        child<QLineEdit>(dialog, "userEdit")->setText(QStringLiteral("camille"));
+        child<QLineEdit>(dialog, "passwordEdit")->setText(QString::fromUtf8(secret));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    QSignalSpy finished(historyOf(w), &HistoryActions::syncFinished);
+    action(w, "actionSynchroniser")->trigger();
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY2(finished.last().at(0).toBool(), qPrintable(finished.last().at(1).toString()));
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(git(remote, {"show", "master:Page"}), QByteArray("texte\n"));
+
+    w.openPage(QStringLiteral("Page"));
+    saveCurrentPage(w, QStringLiteral("texte changé\n"));
+    action(w, "actionSynchroniser")->trigger();
+    QTRY_COMPARE(finished.count(), 2);
+    QVERIFY2(finished.last().at(0).toBool(), qPrintable(finished.last().at(1).toString()));
+    QCOMPARE(answers.unexpected, 0);
+    QCOMPARE(git(remote, {"show", "master:Page"}), QByteArray("texte changé\n"));
+
+    QSettings settings;
+    settings.sync();
+    QFile stored(settings.fileName());
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QVERIFY(!stored.readAll().contains(secret));
+    QVERIFY(!anyFileHolds(mine, secret));
 }
 
 QTEST_MAIN(TestHistoryWindow)

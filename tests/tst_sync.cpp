@@ -10,7 +10,6 @@
 #include "testfiles.h"
 #include "testsettings.h"
 
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
@@ -81,18 +80,6 @@ public:
     QList<QPair<QString, QString>> answers;
     QStringList asked;
 };
-
-// Whether a file under the folder, at any depth, holds the bytes.
-bool anyFileHolds(const QString &dir, const QByteArray &bytes)
-{
-    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
