@@ -25,8 +25,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -115,9 +115,9 @@ bool makeWiki(const QString &dir, int count)
         writeFile(dir + QLatin1Char('/') + title(i), pageText(i, 0));
     // No automatic gc in the background: the measures would share the machine with it.
     if (!run(dir, {"init", "-q", "-b", "master"}) ||
-        !run(dir, {"config", "core.autocrlf", "false"}) ||
-        !run(dir, {"config", "gc.auto", "0"}) || !run(dir, {"add", "-A"}) ||
-        !run(dir, {"commit", "-q", "-m", "début"}) || !run(dir, {"gc", "-q"}))
+        !run(dir, {"config", "core.autocrlf", "false"}) || !run(dir, {"config", "gc.auto", "0"}) ||
+        !run(dir, {"add", "-A"}) || !run(dir, {"commit", "-q", "-m", "début"}) ||
+        !run(dir, {"gc", "-q"}))
         return false;
     writeFile(dir + QStringLiteral("/.pluvo-bench-done"), "");
     run(dir, {"config", "status.showUntrackedFiles", "no"});
@@ -277,6 +277,16 @@ void benchHistory(const QString &root, int versions, int pairs)
     std::vector<double> listCpu;
     std::vector<double> shownCpu;
     int found = 0;
+    // The first read of the page's history finds its blob in every commit; the next ones read
+    // that from the repository's folder and look only at the commits made since.
+    QDir(dir + QStringLiteral("/.git/pluvo")).removeRecursively();
+    const double first = elapsedMs([&] {
+        GitRepository repository;
+        QString error;
+        repository.open(dir, false, &error);
+        found = repository.versions(title(0), &error).size();
+    });
+    std::printf("  %-44s %10.1f ms (%d versions)\n", "first read of the versions", first, found);
     for (int pair = 0; pair < pairs; ++pair) {
         double cpu = cpuMs();
         list.push_back(elapsedMs([&] {
@@ -294,8 +304,8 @@ void benchHistory(const QString &root, int versions, int pairs)
             found = dialog.versionCount();
         }));
     }
-    std::printf("  %-44s %10.1f ms (%d versions)\n", "versions read (open + walk)", median(list),
-                found);
+    std::printf("  %-44s %10.1f ms (%d versions)\n", "versions read again (open + walk)",
+                median(list), found);
     std::printf("  %-44s %10.1f ms (goal: under 100)\n",
                 "dialog shown with its list and first diff", median(shown));
 }

@@ -3,10 +3,13 @@
 #include "core/pagestore.h"
 #include "core/titles.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSaveFile>
 #include <QSet>
 #include <QSysInfo>
 
@@ -52,6 +55,67 @@ bool blobAt(git_tree *tree, const char *path, git_oid *id)
         return false;
     git_oid_cpy(id, git_tree_entry_id(found));
     return true;
+}
+
+// The page's blob in a commit, and its size once known (-1 before).
+struct VersionEntry
+{
+    bool present = false;
+    git_oid id;
+    qint64 size = -1;
+};
+// Keyed by the commit's raw id followed by the page's path.
+using VersionEntries = QHash<QByteArray, VersionEntry>;
+
+const quint32 versionCacheMagic = 0x50564331;
+
+// What a page's history found in each commit, kept in the repository's folder: a commit never
+// changes, so what is found once holds for good, and the next history of the page reads only
+// the commits made since. A cache that cannot be read is ignored.
+QString versionCacheFile(git_repository *repo, const QByteArray &path)
+{
+    return QFile::decodeName(git_repository_path(repo)) + QStringLiteral("pluvo/versions/") +
+           QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex());
+}
+
+void loadVersionCache(const QString &fileName, VersionEntries *entries)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QDataStream in(&file);
+    quint32 magic = 0;
+    qint32 count = 0;
+    in >> magic >> count;
+    if (magic != versionCacheMagic || count < 0)
+        return;
+    VersionEntries loaded;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QByteArray key;
+        QByteArray id;
+        VersionEntry entry;
+        in >> key >> entry.present >> id >> entry.size;
+        if (key.size() <= GIT_OID_RAWSZ || id.size() != GIT_OID_RAWSZ)
+            return;
+        git_oid_fromraw(&entry.id, reinterpret_cast<const unsigned char *>(id.constData()));
+        loaded.insert(key, entry);
+    }
+    if (in.status() == QDataStream::Ok)
+        *entries = loaded;
+}
+
+void saveVersionCache(const QString &fileName, const VersionEntries &entries)
+{
+    QDir().mkpath(QFileInfo(fileName).path());
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QDataStream out(&file);
+    out << versionCacheMagic << qint32(entries.size());
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        out << it.key() << it->present
+            << QByteArray(reinterpret_cast<const char *>(it->id.id), GIT_OID_RAWSZ) << it->size;
+    file.commit();
 }
 
 // The blob at path in the tree treeId, read from the raw tree objects: no tree is parsed whole,
@@ -430,12 +494,11 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
     QByteArray path = pathOf(title);
     QString currentTitle = title;
     // The page's blob in a commit, looked up once: each commit is also its child's parent.
-    struct Entry
-    {
-        bool present = false;
-        git_oid id;
-    };
-    QHash<QByteArray, Entry> entries;
+    using Entry = VersionEntry;
+    VersionEntries entries;
+    const QString cacheFile = versionCacheFile(repo, path);
+    loadVersionCache(cacheFile, &entries);
+    bool cacheChanged = false;
     git_odb *odb = nullptr;
     git_repository_odb(&odb, repo);
     const std::unique_ptr<git_odb, git::Freer<git_odb, git_odb_free>> odbHolder(odb);
@@ -447,11 +510,12 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
             return *found;
         Entry entry;
         git_commit *raw = nullptr;
-        if (odb && git_commit_lookup(&raw, repo, commitId) == 0) {
-            Commit commit(raw);
-            entry.present = rawBlobAt(odb, git_commit_tree_id(raw), path, &entry.id);
-        }
+        if (!odb || git_commit_lookup(&raw, repo, commitId) != 0)
+            return entry;
+        Commit commit(raw);
+        entry.present = rawBlobAt(odb, git_commit_tree_id(raw), path, &entry.id);
         entries.insert(key, entry);
+        cacheChanged = true;
         return entry;
     };
     git_oid id;
@@ -487,11 +551,17 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
         version.machine = machineOfMessage(git_commit_message(rawCommit));
         version.title = currentTitle;
         version.deleted = !present;
-        if (present && odb) {
+        if (present && here.size >= 0) {
+            version.size = here.size;
+        } else if (present && odb) {
             size_t size = 0;
             git_object_t type;
-            if (git_odb_read_header(&size, &type, odb, &blob) == 0)
+            if (git_odb_read_header(&size, &type, odb, &blob) == 0) {
                 version.size = qint64(size);
+                entries[QByteArray(reinterpret_cast<const char *>(id.id), GIT_OID_RAWSZ) + path]
+                    .size = version.size;
+                cacheChanged = true;
+            }
         }
         found.append(version);
 
@@ -527,6 +597,8 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
             }
         }
     }
+    if (cacheChanged)
+        saveVersionCache(cacheFile, entries);
     for (int i = 0; i < found.size(); ++i)
         found[i].sizeChange = found[i].size - (i + 1 < found.size() ? found[i + 1].size : 0);
     return found;

@@ -24,6 +24,8 @@ private slots:
     void commitsOfSavedPages();
     void pagesChangedByOtherPrograms();
     void versionsAndTheirTexts();
+    void versionsReadAgain_data();
+    void versionsReadAgain();
     void historyFollowsARename();
     void deletedPages();
     void wikiInsideAWorkTree();
@@ -141,6 +143,71 @@ void TestHistory::versionsAndTheirTexts()
         QCOMPARE(bytes, texts.at(texts.size() - 1 - i));
     }
     QCOMPARE(repository.versions(QStringLiteral("Inconnue"), &error).size(), 0);
+}
+
+void TestHistory::versionsReadAgain_data()
+{
+    QTest::addColumn<QByteArray>("kept");
+    QTest::newRow("what the last read found") << QByteArray("as written");
+    QTest::newRow("damaged") << QByteArray("PVC1 des octets quelconques, pas des versions");
+    QTest::newRow("cut short") << QByteArray("half");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("a folder in its place") << QByteArray("folder");
+}
+
+// A page's history read again, after more commits, gives what a first read gives, whatever
+// the repository's folder kept from the last one.
+void TestHistory::versionsReadAgain()
+{
+    QFETCH(QByteArray, kept);
+    const QString dir = newWiki();
+    GitRepository repository;
+    QString error;
+    QVERIFY(repository.open(dir, true, &error));
+    auto commit = [&](const QByteArray &text, const QByteArray &other) {
+        putPages(dir, {{"Page", text}, {"Autre", other}});
+        QVERIFY(repository.commitPages({"Page", "Autre"}, author, QStringLiteral("v"), &error));
+    };
+    commit("un\n", "a\n");
+    commit("un deux\n", "a\n");
+    commit("un deux\n", "b\n");
+    QCOMPARE(repository.versions(QStringLiteral("Page"), &error).size(), 2);
+
+    const QDir cacheFolder(dir + QStringLiteral("/.git/pluvo/versions"));
+    const QStringList cached = cacheFolder.entryList(QDir::Files);
+    QCOMPARE(cached.size(), 1);
+    const QString cache = cacheFolder.filePath(cached.first());
+    if (kept == "half") {
+        QByteArray bytes = readFile(cache);
+        putPages(cacheFolder.path(), {{cached.first(), bytes.left(bytes.size() / 2)}});
+    } else if (kept == "folder") {
+        QVERIFY(QFile::remove(cache));
+        QVERIFY(QDir().mkpath(cache));
+    } else if (kept != "as written") {
+        putPages(cacheFolder.path(), {{cached.first(), kept}});
+    }
+
+    commit("un deux trois\n", "b\n");
+    commit("un deux trois\n", "c\n");
+    commit("trois\n", "c\n");
+    QFile::remove(dir + QStringLiteral("/Page"));
+    QVERIFY(repository.commitPages({"Page"}, author, QStringLiteral("supprimée"), &error));
+    for (int read = 0; read < 2; ++read) {
+        const QVector<PageVersion> versions = repository.versions(QStringLiteral("Page"), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QByteArrayList commits;
+        QList<qint64> sizes;
+        QList<qint64> changes;
+        for (const PageVersion &version : versions) {
+            commits << version.commit;
+            sizes << version.size;
+            changes << version.sizeChange;
+        }
+        QCOMPARE(commits.join('\n') + '\n', git(dir, {"log", "--format=%H", "--", "Page"}));
+        QCOMPARE(sizes, (QList<qint64>{0, 6, 14, 8, 3}));
+        QCOMPARE(changes, (QList<qint64>{-6, -8, 6, 5, 3}));
+        QCOMPARE(versions.first().deleted, true);
+    }
 }
 
 void TestHistory::historyFollowsARename()
