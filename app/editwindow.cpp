@@ -1,6 +1,7 @@
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
+#include "app/historyactions.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
 #include "app/recovery.h"
@@ -49,6 +50,15 @@ EditWindow::EditWindow(QWidget *parent)
         {this, wiki, tabs, ui->listView, ui->tabWidget, ui->statusbar, ui->menuWiki, searchPanel},
         this);
     connect(renames, &RenameFlow::pageRequested, this, qOverload<QString>(&EditWindow::openPage));
+    history = new HistoryActions(this, ui->menuWiki, ui->listView, ui->tabWidget, ui->statusbar,
+                                 wiki, tabs);
+    connect(history, &HistoryActions::pageWritten, this, &EditWindow::pageSaved);
+    connect(history, &HistoryActions::pagesChanged, this, &EditWindow::followPages);
+    connect(history, &HistoryActions::pageRequested, this,
+            qOverload<QString>(&EditWindow::openPage));
+    connect(renames, &RenameFlow::pageMenu, history, &HistoryActions::addPageActions);
+    connect(wiki, &Wiki::pageRenamed, history, &HistoryActions::pageRenamed);
+    connect(wiki, &Wiki::pageDeleted, history, &HistoryActions::pageSaved);
     restoreSession();
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
     restoreWindowGeometry(this);
@@ -113,6 +123,7 @@ EditWindow::~EditWindow()
         tabs->closeAllWithoutQuestions();
     else
         tabs->closeAllAtExit();
+    delete history; // commits what is still queued
 
     delete ui;
 }
@@ -247,6 +258,7 @@ void EditWindow::openWiki(QString path)
     ui->actionExporter_en_HTML->setEnabled(true);
     ui->actionGenIndex->setEnabled(true);
     searchPanel->setWiki(wiki->dir());
+    history->wikiOpened();
     const QString notes = modelNotes(wiki->model());
     if (!notes.isEmpty())
         ui->statusbar->showMessage(notes);
@@ -264,6 +276,32 @@ void EditWindow::pageSaved(QString title)
     updatePageTree(ui->listView, wiki->model().categories, wiki->model().uncategorizedPages,
                    change);
     searchPanel->pageSaved(title);
+    history->pageSaved(title);
+}
+
+// Pages a sync wrote or removed: the model, the tree and the search follow, and so do the tabs
+// that hold no unsaved text.
+void EditWindow::followPages(const QStringList &titles, const QStringList &removed)
+{
+    for (const QString &title : removed) {
+        const int index = tabs->indexOf(title);
+        if (index >= 0 && !tabs->editor(index)->hasUnsavedText())
+            tabs->close(index);
+    }
+    if (!removed.isEmpty() || titles.size() > 50) {
+        wiki->open(wiki->dir());
+        dispTree();
+        searchPanel->setWiki(wiki->dir());
+    } else {
+        for (const QString &title : titles) {
+            const WikiChange change = wiki->pageWritten(title);
+            updatePageTree(ui->listView, wiki->model().categories, wiki->model().uncategorizedPages,
+                           change);
+            searchPanel->pageSaved(title);
+        }
+    }
+    for (const QString &title : titles)
+        tabs->reload(title);
 }
 
 // Other programs added or removed pages, or changed category pages: the tree follows. (The search

@@ -14,6 +14,7 @@ class EditWindow;
 }
 QT_END_NAMESPACE
 
+class HistoryActions;
 class PageTabs;
 class RenameFlow;
 class Recovery;
@@ -55,6 +56,9 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
+private slots:
+    void followPages(const QStringList &titles, const QStringList &removed);
+
 private:
     void restoreSession();
     void endWithoutQuestions();
@@ -66,6 +70,7 @@ private:
     PageTabs *tabs;
     SearchPanel *searchPanel;
     RenameFlow *renames;
+    HistoryActions *history;
     Recovery *recovery;
     bool endingOnSignal = false;
 

@@ -474,6 +474,7 @@ void RenameFlow::showTreeMenu(const QPoint &position)
                    [this, title] { emit pageRequested(title); });
     addPageActions(&menu, title);
     menu.actions().last()->setShortcut(QKeySequence(QKeySequence::Delete));
+    emit pageMenu(&menu, title);
     menu.exec(w.tree->viewport()->mapToGlobal(position));
 }
 
@@ -487,6 +488,7 @@ void RenameFlow::showTabMenu(const QPoint &position)
     QMenu menu(bar);
     menu.setObjectName(QStringLiteral("tabMenu"));
     addPageActions(&menu, title);
+    emit pageMenu(&menu, title);
     menu.addSeparator();
     menu.addAction(QStringLiteral("Fermer l'onglet"), this, [this, title] {
         const int tab = w.tabs->indexOf(title);

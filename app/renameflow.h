@@ -60,6 +60,8 @@ public slots:
 
 signals:
     void pageRequested(QString title);
+    // A page's context menu (tree or tab) is about to show: others add their entries.
+    void pageMenu(QMenu *menu, QString title);
 
 private:
     QString chosenPage() const;

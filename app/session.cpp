@@ -1,6 +1,8 @@
 #include "app/session.h"
 
+#include <QDir>
 #include <QSettings>
+#include <QUrl>
 
 Session::RestoreStep Session::interruptedRestore(const QSettings &settings)
 {
@@ -21,4 +23,15 @@ void Session::markRestore(QSettings &settings, RestoreStep step)
     settings.setValue(restoringStep,
                       step == RestoreStep::Wiki ? QStringLiteral("wiki") : QStringLiteral("pages"));
     settings.sync();
+}
+
+QString Session::wikiGroup(const QString &wikiDir)
+{
+    const QString path = QDir::cleanPath(QDir(wikiDir).absolutePath());
+    return QStringLiteral("wikis/") + QString::fromLatin1(QUrl::toPercentEncoding(path));
+}
+
+QString Session::wikiKey(const QString &wikiDir, const QString &key)
+{
+    return wikiGroup(wikiDir) + QLatin1Char('/') + key;
 }

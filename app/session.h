@@ -26,6 +26,20 @@ public:
     // the middle (a crash) does not repeat that step the next time: "wiki" or "pages".
     static inline const QString restoringStep = QStringLiteral("restoringStep");
 
+    // What Pluvo keeps for each wiki, in the group wikiGroup(folder):
+    // whether the history of its versions is on (Wiki > Historique des versions),
+    static inline const QString historyEnabled = QStringLiteral("history");
+    // the address of the repository it is synchronised with,
+    static inline const QString syncRemote = QStringLiteral("syncRemote");
+    // and the author of its commits (empty: git's own configuration, else the user's names).
+    // Passwords are never kept.
+    static inline const QString authorName = QStringLiteral("authorName");
+    static inline const QString authorEmail = QStringLiteral("authorEmail");
+    // "wikis/<the folder's absolute path, percent-encoded>".
+    static QString wikiGroup(const QString &wikiDir);
+    // The key of a wiki's setting: wikiGroup(wikiDir) + "/" + key.
+    static QString wikiKey(const QString &wikiDir, const QString &key);
+
     enum class RestoreStep
     {
         None,

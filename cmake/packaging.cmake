@@ -1,6 +1,6 @@
 # Installation and Debian package.
 #
-# `cmake --install <build dir>` puts the three programs in bin, the desktop entry, the AppStream
+# `cmake --install <build dir>` puts the four programs in bin, the desktop entry, the AppStream
 # metainfo, the icons, the changelog and the manual pages under share; `cpack -G DEB` (run in the build folder) makes
 # pluvo_<version>_<arch>.deb from the same rules. The helper pluvo-first-run, the tests and
 # the benchmarks are never installed.
@@ -26,6 +26,11 @@ if(TARGET pluvo-rename)
     install(TARGETS pluvo-rename RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 else()
     message(WARNING "No pluvo-rename target: the command-line rename is not installed")
+endif()
+if(TARGET pluvo-sync)
+    install(TARGETS pluvo-sync RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+    message(WARNING "No pluvo-sync target: the command-line sync is not installed")
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${PLUVO_APP_ID}.desktop
@@ -73,6 +78,9 @@ endif()
 if(TARGET pluvo-rename)
     pluvo_add_man_page(pluvo-rename "renomme une page d'un wiki Pluvo et met à jour les liens qui y mènent")
 endif()
+if(TARGET pluvo-sync)
+    pluvo_add_man_page(pluvo-sync "synchronise un wiki Pluvo avec son dépôt distant et montre l'historique de ses pages")
+endif()
 
 # Checks the two desktop files with their validators and what `cmake --install` lays out.
 if(PLUVO_BUILD_TESTS)
@@ -112,8 +120,14 @@ file name is the page title. It shows the pages grouped by category in a tree,
 opens them in tabs where they are edited as text and viewed rendered, writes
 an index page and exports the whole wiki as linked static HTML.
 
+With the history of versions switched on, every save is kept in a git
+repository inside the wiki folder (through libgit2; no git program is needed),
+and the wiki can be synchronised between machines, page by page, without
+losing a word.
+
 This package holds the window program, pluvo, the command-line exporter,
-pluvo-export, the command-line full-text search, pluvo-search, and the
-command-line rename, pluvo-rename, which updates every link to the page.")
+pluvo-export, the command-line full-text search, pluvo-search, the
+command-line rename, pluvo-rename, which updates every link to the page,
+and the command-line sync and history, pluvo-sync.")
 
 include(CPack)

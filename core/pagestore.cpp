@@ -686,6 +686,16 @@ bool PageStore::readStart(const QString &title, qint64 maxBytes, QString *text) 
     return true;
 }
 
+QString PageStore::textOfBytes(const QByteArray &bytes, PageEncoding *encoding)
+{
+    QString text;
+    PageEncoding found;
+    decodePage(bytes, &text, &found);
+    if (encoding)
+        *encoding = found;
+    return text;
+}
+
 bool PageStore::readBytes(const QString &title, QByteArray *bytes, QString *error) const
 {
     bytes->clear();
@@ -720,6 +730,21 @@ bool PageStore::writeBytes(const QString &title, const QByteArray &bytes, PageSt
     if (folder.isEmpty() || !namesPageFile(title))
         return failWith(error, noPageFileReason(title));
     return writeFileBytes(pathOf(title), bytes, stamp, error);
+}
+
+bool PageStore::remove(const QString &title, QString *error) const
+{
+    if (folder.isEmpty() || !namesPageFile(title))
+        return failWith(error, noPageFileReason(title));
+    const QByteArray path = QFile::encodeName(pathOf(title));
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0)
+        return errno == ENOENT ? true : failWith(error, fileErrorText(errno, QString()));
+    if (S_ISDIR(info.st_mode))
+        return failWith(error, fileErrorText(EISDIR, QString()));
+    if (::unlink(path.constData()) != 0 && errno != ENOENT)
+        return failWith(error, fileErrorText(errno, QString()));
+    return true;
 }
 
 bool PageStore::copyFilesTo(const QString &to, QString *error) const

@@ -112,6 +112,9 @@ public:
     // The text of at most the first maxBytes bytes of the page, decoded as the whole page
     // would be (a character cut by the bound is left out).
     bool readStart(const QString &title, qint64 maxBytes, QString *text) const;
+    // The text of a page's bytes (from another place than the folder: an old version), decoded
+    // as a read of the page would.
+    static QString textOfBytes(const QByteArray &bytes, PageEncoding *encoding = nullptr);
     // The page's bytes as they are on disk.
     bool readBytes(const QString &title, QByteArray *bytes, QString *error = nullptr) const;
 
@@ -133,6 +136,8 @@ public:
     // Writes the bytes as they are.
     bool writeBytes(const QString &title, const QByteArray &bytes, PageStamp *stamp = nullptr,
                     QString *error = nullptr) const;
+    // Removes the page's file (a page that has none is removed already). Never a folder.
+    bool remove(const QString &title, QString *error = nullptr) const;
 
     // Copies every file of the folder into the folder `to`, byte for byte with its permissions:
     // the pages and the other files too (hidden ones, links), but no sub-folder. The names go

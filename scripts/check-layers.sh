@@ -1,6 +1,6 @@
 #!/bin/sh
 # Checks that every folder of the program includes only from the folders beneath it:
-#   core, common, resources  <  editor, search, export  <  app  <  tools
+#   core, common, resources  <  editor, search, export, history  <  app  <  tools
 # Folders of one level do not include each other either. Prints each include that breaks the
 # rule and fails if there is one.
 # Usage: sh scripts/check-layers.sh [SOURCE_DIR]
@@ -9,7 +9,7 @@ cd "${1:-$(dirname "$0")/..}"
 level() {
     case "$1" in
     core | common | resources) echo 0 ;;
-    editor | search | export) echo 1 ;;
+    editor | search | export | history) echo 1 ;;
     app) echo 2 ;;
     tools) echo 3 ;;
     *) echo "" ;;
@@ -18,7 +18,7 @@ level() {
 
 bad=0
 checked=0
-for folder in core common resources editor search export app tools; do
+for folder in core common resources editor search export history app tools; do
     mine=$(level "$folder")
     for file in "$folder"/*.h "$folder"/*.cpp; do
         [ -e "$file" ] || continue

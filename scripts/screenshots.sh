@@ -4,6 +4,8 @@
 #                              "Légumes" unfolded and the page "Tomates" open;
 #   doc/screenshot-search.png  the same window with the « Recherche » panel: the results of
 #                              "arrosage" and the pages that link to "Tomates";
+#   doc/screenshot-history.png « Historique de la page » of "Tomates" after edits made on two
+#                              machines: the versions and the words that changed;
 #   doc/screenshot-export.png  the page "Tomates" exported by pluvo-export, in headless Chromium.
 # Builds pluvo and pluvo-export in the folder `build` (or $PLUVO_BUILD_DIR) when needed and
 # installs the tools it uses. Usage: sh scripts/screenshots.sh
@@ -14,7 +16,7 @@ build=${PLUVO_BUILD_DIR:-build}
 case $build in /*) ;; *) build=$root/$build ;; esac
 
 if [ -z "${PLUVO_SHOTS_UNDER_XVFB:-}" ]; then
-    sh scripts/setup.sh xvfb xauth xdotool imagemagick chromium fonts-dejavu-core
+    sh scripts/setup.sh xvfb xauth xdotool imagemagick chromium fonts-dejavu-core git
     if [ ! -f "$build/CMakeCache.txt" ]; then
         cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
     fi
@@ -99,6 +101,52 @@ xdotool mousemove 1099 699
 sleep 0.7
 import -window "$wid" "$work/search.png"
 save_png "$work/search.png" doc/screenshot-search.png
+kill "$pluvo_pid"
+wait "$pluvo_pid" 2>/dev/null || true
+pluvo_pid=
+
+# --- The history of a page -----------------------------------------------------------------
+# Three versions of "Tomates" made with the git command, as two machines would have made them;
+# Wiki > Historique des versions (Alt+W, H) takes up that repository, Ctrl+Shift+H shows the
+# history of the current tab's page.
+tomates=$work/carnet/Tomates
+commit_as() {
+    GIT_AUTHOR_NAME=Camille GIT_AUTHOR_EMAIL=camille@example.invalid \
+        GIT_COMMITTER_NAME=Camille GIT_COMMITTER_EMAIL=camille@example.invalid \
+        GIT_AUTHOR_DATE="$2" GIT_COMMITTER_DATE="$2" \
+        git -C "$work/carnet" commit -q -a -m "Pluvo : « Tomates »" -m "Pluvo-Machine: $1"
+}
+git -C "$work/carnet" init -q
+git -C "$work/carnet" add -A
+commit_as portable "2026-06-02T08:15:00"
+sed -i -e "s/^Exposition : plein soleil$/Exposition : plein soleil, à l'abri du vent/" \
+    -e 's/pincer les gourmands chaque semaine/pincer les gourmands tous les trois jours/' "$tomates"
+commit_as portable "2026-06-12T19:40:00"
+sed -i 's/et ne jamais mouiller le feuillage/et arroser le matin, au pied/' "$tomates"
+commit_as bureau "2026-07-03T07:05:00"
+cat >"$XDG_CONFIG_HOME/Halvek/Pluvo.conf" <<EOF
+[General]
+lastWikiLocation=$work/carnet
+lastOpenedPages=Tomates
+EOF
+"$build/app/pluvo" &
+pluvo_pid=$!
+wid=$(xdotool search --sync --onlyvisible --name '^Pluvo - carnet$' | head -n 1)
+xdotool windowsize --sync "$wid" 1000 620
+sleep 1
+xdotool windowfocus --sync "$wid"
+xdotool key --window "$wid" alt+w
+sleep 0.3
+xdotool key h
+sleep 1
+xdotool key --window "$wid" ctrl+shift+h
+history=$(xdotool search --sync --onlyvisible --name '^Historique de la page' | head -n 1)
+xdotool windowsize --sync "$history" 940 420
+sleep 1
+xdotool mousemove 1099 699
+sleep 0.7
+import -window "$history" "$work/history.png"
+save_png "$work/history.png" doc/screenshot-history.png
 kill "$pluvo_pid"
 wait "$pluvo_pid" 2>/dev/null || true
 pluvo_pid=

@@ -130,7 +130,13 @@ void TestEditWindow::formTexts()
         {"action_de_Qt", "...de Qt|"},
         {"action_de_Pluvo", "...de Pluvo|"},
         {"actionExporter_en_HTML", "&Exporter en HTML|Ctrl+E"},
-        {"actionGenIndex", "&Générer une page d'index|Ctrl+G"}};
+        {"actionGenIndex", "&Générer une page d'index|Ctrl+G"},
+        {"actionHistorique_des_versions", "&Historique des versions|"},
+        {"actionHistorique_de_la_page", "Historique de la &page|Ctrl+Shift+H"},
+        {"actionPages_supprimees", "Pages supprimées|"},
+        {"actionSynchroniser", "S&ynchroniser|"},
+        {"actionConflits", "Conflits|"},
+        {"actionParametres_de_synchronisation", "Paramètres de synchronisation...|"}};
     for (const auto &a : actions) {
         QAction *act = action(window, a.first);
         QVERIFY2(act, a.first);
@@ -147,7 +153,10 @@ void TestEditWindow::formTexts()
         menus,
         (QStringList{"&Wiki: actionOuvrir, actionNouveau, actionExporter_en_HTML, actionGenIndex, "
                      ", actionRenommer_la_page, actionSupprimer_la_page, "
-                     "actionAnnuler_le_renommage",
+                     "actionAnnuler_le_renommage, "
+                     ", actionHistorique_des_versions, actionHistorique_de_la_page, "
+                     "actionPages_supprimees, actionSynchroniser, actionConflits, "
+                     "actionParametres_de_synchronisation",
                      "&Affichage: actionAstuces, actionListe_des_pages, actionRecherche",
                      "À propos: action_de_Qt, action_de_Pluvo"}));
     QCOMPARE(

@@ -603,15 +603,16 @@ void TestRenameFlow::contextMenus()
     QTreeWidget *pageTree = tree(window);
     emit pageTree->customContextMenuRequested(
         pageTree->visualItemRect(treeItem(window, "Notes")).center());
-    QTRY_COMPARE(
-        seen, (QStringList{"Ouvrir la page|", "Renommer la page…|F2", "Supprimer la page…|Del"}));
+    QTRY_COMPARE(seen, (QStringList{"Ouvrir la page|", "Renommer la page…|F2",
+                                    "Supprimer la page…|Del", "Historique de la page|"}));
     QCOMPARE(pageTree->currentItem(), treeItem(window, "Notes"));
     seen.clear();
     QTimer::singleShot(50, readMenu);
     emit tabs(window)->tabBar()->customContextMenuRequested(
         tabs(window)->tabBar()->tabRect(0).center());
     QTRY_COMPARE(seen,
-                 (QStringList{"Renommer la page…|F2", "Supprimer la page…|", "Fermer l'onglet|"}));
+                 (QStringList{"Renommer la page…|F2", "Supprimer la page…|",
+                              "Historique de la page|", "Fermer l'onglet|"}));
     QCOMPARE(action(window, "actionRenommer_la_page")->shortcut(), QKeySequence(Qt::Key_F2));
     QVERIFY(child<QMenu>(window, "menuWiki")
                 ->actions()

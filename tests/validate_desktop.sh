@@ -61,7 +61,7 @@ fi
 rm -f "$dest.log"
 root=$dest/usr
 
-for f in bin/pluvo bin/pluvo-export bin/pluvo-search bin/pluvo-rename; do
+for f in bin/pluvo bin/pluvo-export bin/pluvo-search bin/pluvo-rename bin/pluvo-sync; do
     [ -x "$root/$f" ] || fail "$f is not installed as an executable"
 done
 for f in share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
@@ -69,7 +69,7 @@ for f in share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     [ -s "$root/$f" ] || fail "$f is not installed"
 done
 # Only the four programs go to bin: not the first-run helper, nor tests or benchmarks.
-extra=$(ls "$root/bin" | grep -vxE 'pluvo|pluvo-export|pluvo-search|pluvo-rename')
+extra=$(ls "$root/bin" | grep -vxE 'pluvo|pluvo-export|pluvo-search|pluvo-rename|pluvo-sync')
 [ -z "$extra" ] || fail "unexpected programs installed in bin: $extra"
 stray=$(find "$dest" -name 'pluvo-first-run' -o -name 'tst_*' -o -name 'bench_*')
 [ -z "$stray" ] || fail "helper, test or benchmark files installed: $stray"

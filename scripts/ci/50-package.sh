@@ -29,14 +29,14 @@ dpkg-deb -I "$deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 # Computed by dpkg-shlibdeps: versioned dependencies on the C library and on Qt's libraries.
 echo "$depends" | grep -Eq '(^|, )libc6 \(>= ' || fail "Depends was not computed: $depends"
-for lib in libqt5core5a libqt5gui5 libqt5widgets5 libxapian30; do
+for lib in libqt5core5a libqt5gui5 libqt5widgets5 libxapian30 libgit2-1.5; do
     echo "$depends" | grep -Eq "(^|, )$lib \\(>= " || fail "Depends lacks $lib: $depends"
 done
 
 echo "== dpkg-deb -c $deb"
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 echo "$contents"
-for f in usr/bin/pluvo usr/bin/pluvo-export usr/bin/pluvo-search usr/bin/pluvo-rename \
+for f in usr/bin/pluvo usr/bin/pluvo-export usr/bin/pluvo-search usr/bin/pluvo-rename usr/bin/pluvo-sync \
          usr/share/applications/org.halvek.Pluvo.desktop \
          usr/share/metainfo/org.halvek.Pluvo.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/org.halvek.Pluvo.svg \
@@ -83,7 +83,7 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y "./$deb"
 out=$(/usr/bin/pluvo-export --version) || fail "/usr/bin/pluvo-export --version failed"
 echo "$out"
 echo "$out" | grep -qF "$version" || fail "pluvo-export --version does not print $version"
-for program in /usr/bin/pluvo /usr/bin/pluvo-export /usr/bin/pluvo-search /usr/bin/pluvo-rename; do
+for program in /usr/bin/pluvo /usr/bin/pluvo-export /usr/bin/pluvo-search /usr/bin/pluvo-rename /usr/bin/pluvo-sync; do
     if ldd "$program" | grep -q 'not found'; then
         ldd "$program"
         fail "$program misses a library"

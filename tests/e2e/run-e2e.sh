@@ -12,7 +12,9 @@
 #   Home, Return    in the page tree, opens the page of the first row, the category « Légumes »
 #   Ctrl+Q          closes the window; Pluvo exits with code 0
 # then starts Pluvo again, which reopens the same pages, and closes it through the window
-# manager. The example folder of the checkout is left as it was.
+# manager. A second session searches, a third switches the history on, saves a page, opens its
+# history and restores its previous version. The example folder of the checkout is left as it
+# was.
 # Usage: sh tests/e2e/run-e2e.sh   (uses build/app/pluvo, or $PLUVO_BUILD_DIR/app/pluvo)
 # Needs xvfb, xdotool, matchbox-window-manager, wmctrl and x11-utils (scripts/setup.sh).
 # Every wait is bounded; everything the script starts is stopped when it ends.
@@ -268,5 +270,49 @@ grep -qxF 'lastOpenedPages=Accueil, Tomates, category_L\xe9gumes, S\xe9\x63\x61t
 grep -qxF 'showSearch=true' "$conf" || fail "the shown search panel was not remembered"
 [ -z "$(find "$carnet" -newer "$index" ! -path "$carnet")" ] ||
     fail "the search wrote into the wiki folder: $(ls -a "$carnet")"
+
+# --- History of the versions: a third session ------------------------------------------------
+#   Alt+W, H        Wiki > Historique des versions: the wiki folder gets its git repository
+#   Ctrl+D, Ctrl+D  a new text for « Sécateur » (the current tab), saved: one more version
+#   Ctrl+Shift+H    the history of the page; Down selects the version before, Alt+R restores it
+#   Escape          closes the history; the page holds its old text again, as a new version
+"$pluvo" >"$work/pluvo.log" 2>&1 &
+pluvo_pid=$!
+wait_for 30 has_window || fail "no window « Pluvo - carnet » within 30 s (third session)"
+wid=$(window_id)
+timeout 10 xdotool windowactivate --sync "$wid" || timeout 10 xdotool windowfocus --sync "$wid" ||
+    fail "the window cannot be given the focus (third session)"
+wait_for 10 is_active || fail "the window is not the active one (third session)"
+sleep 1
+secateur=$carnet/Sécateur
+before=$(cat "$secateur")
+xdotool key --clearmodifiers alt+w
+sleep 0.5
+xdotool key h
+committed() {
+    [ "$(git -C "$carnet" rev-list --count HEAD 2>/dev/null)" = "$1" ]
+}
+wait_for 20 committed 1 || fail "Historique des versions made no first commit"
+xdotool key --clearmodifiers ctrl+d
+sleep 1
+xdotool type --delay 30 "Affûté en mars. "
+sleep 0.5
+xdotool key --clearmodifiers ctrl+d
+wait_for 20 committed 2 || fail "the save of « Sécateur » made no commit"
+[ "$(git -C "$carnet" log -1 --format=%s)" = "Pluvo : « Sécateur »" ] ||
+    fail "the commit of the save is « $(git -C "$carnet" log -1 --format=%s) »"
+xdotool key --clearmodifiers ctrl+shift+h
+wait_for 10 sh -c "xdotool search --onlyvisible --name 'Historique de la page' | grep -q ." ||
+    fail "Ctrl+Shift+H showed no history"
+sleep 1
+xdotool key Down
+sleep 0.5
+xdotool key --clearmodifiers alt+r
+wait_for 20 committed 3 || fail "Restaurer cette version made no new version"
+[ "$(cat "$secateur")" = "$before" ] || fail "« Sécateur » does not hold its old text again"
+xdotool key Escape
+sleep 0.5
+wmctrl -i -c "$wid" || fail "the window manager could not close the window (third session)"
+wait_exit
 
 echo "== end-to-end: passed"

@@ -1,0 +1,169 @@
+#include "app/historydialog.h"
+
+#include "core/pagestore.h"
+#include "history/worddiff.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString sizeChangeText(const PageVersion &version)
+{
+    if (version.deleted)
+        return QStringLiteral("supprimée");
+    if (version.sizeChange > 0)
+        return QStringLiteral("+%1 octets").arg(version.sizeChange);
+    if (version.sizeChange < 0)
+        return QStringLiteral("−%1 octets").arg(-version.sizeChange);
+    return QStringLiteral("0 octet");
+}
+
+} // namespace
+
+HistoryDialog::HistoryDialog(const QString &wikiDir, const QString &title, QWidget *parent)
+    : QDialog(parent), wikiDir(wikiDir), pageTitle(title)
+{
+    setObjectName(QStringLiteral("HistoryDialog"));
+    setWindowTitle(QStringLiteral("Historique de la page « ") + title + QStringLiteral(" »"));
+    resize(900, 560);
+
+    versionList = new QTreeWidget;
+    versionList->setObjectName(QStringLiteral("versionList"));
+    versionList->setRootIsDecorated(false);
+    versionList->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Auteur"),
+                                  QStringLiteral("Machine"), QStringLiteral("Taille")});
+    versionList->setUniformRowHeights(true);
+
+    compareBox = new QComboBox;
+    compareBox->setObjectName(QStringLiteral("compareBox"));
+    compareBox->addItem(QStringLiteral("avec la version précédente"));
+    compareBox->addItem(QStringLiteral("avec le texte actuel"));
+    diffView = new QTextBrowser;
+    diffView->setObjectName(QStringLiteral("diffView"));
+    summaryLabel = new QLabel;
+    summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
+
+    auto *compareRow = new QHBoxLayout;
+    compareRow->addWidget(new QLabel(QStringLiteral("Différences de la version choisie")));
+    compareRow->addWidget(compareBox);
+    compareRow->addStretch();
+    auto *right = new QWidget;
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addLayout(compareRow);
+    rightLayout->addWidget(diffView);
+    rightLayout->addWidget(summaryLabel);
+
+    auto *splitter = new QSplitter;
+    splitter->addWidget(versionList);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 2);
+    splitter->setSizes({360, 540});
+
+    restoreButton = new QPushButton(QStringLiteral("&Restaurer cette version"));
+    restoreButton->setObjectName(QStringLiteral("restoreButton"));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->addButton(restoreButton, QDialogButtonBox::ActionRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(splitter);
+    layout->addWidget(buttons);
+
+    connect(versionList, &QTreeWidget::currentItemChanged, this, &HistoryDialog::showSelected);
+    connect(compareBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &HistoryDialog::showSelected);
+    connect(restoreButton, &QPushButton::clicked, this, &HistoryDialog::restoreSelected);
+    reload();
+}
+
+void HistoryDialog::reload()
+{
+    QString error;
+    versions.clear();
+    if (repository.isOpen() || repository.open(wikiDir, false, &error))
+        versions = repository.versions(pageTitle, &error);
+    versionList->clear();
+    QList<QTreeWidgetItem *> items;
+    for (const PageVersion &version : qAsConst(versions)) {
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(version.time).toLocalTime();
+        auto *item =
+            new QTreeWidgetItem({when.toString(QStringLiteral("dd/MM/yyyy HH:mm")), version.author,
+                                 version.machine.isEmpty() ? QStringLiteral("—") : version.machine,
+                                 sizeChangeText(version)});
+        if (version.title != pageTitle)
+            item->setToolTip(0, QStringLiteral("Titre alors : « ") + version.title +
+                                    QStringLiteral(" »"));
+        items.append(item);
+    }
+    versionList->addTopLevelItems(items);
+    for (int column = 0; column < versionList->columnCount(); ++column)
+        versionList->resizeColumnToContents(column);
+    if (versions.isEmpty()) {
+        diffView->setPlainText(
+            error.isEmpty() ? QStringLiteral("Cette page n'a encore aucune version dans "
+                                             "l'historique.")
+                            : QStringLiteral("Historique illisible : ") + error + QLatin1Char('.'));
+        restoreButton->setEnabled(false);
+        return;
+    }
+    versionList->setCurrentItem(versionList->topLevelItem(0));
+}
+
+QString HistoryDialog::textOf(int index) const
+{
+    if (index < 0 || index >= versions.size() || versions.at(index).deleted)
+        return QString();
+    QByteArray bytes;
+    repository.readVersion(versions.at(index).commit, versions.at(index).title, &bytes, nullptr);
+    return PageStore::textOfBytes(bytes);
+}
+
+void HistoryDialog::showSelected()
+{
+    const int index = versionList->indexOfTopLevelItem(versionList->currentItem());
+    restoreButton->setEnabled(index >= 0 && !versions.at(index).deleted);
+    if (index < 0)
+        return;
+    const QString chosen = textOf(index);
+    QString other;
+    QVector<DiffPiece> pieces;
+    if (compareBox->currentIndex() == 0) {
+        other = textOf(index + 1);
+        pieces = wordDiff(other, chosen);
+    } else {
+        PageStore(wikiDir).readText(pageTitle, &other);
+        pieces = wordDiff(chosen, other);
+    }
+    diffView->setHtml(diffToHtml(pieces, 3));
+    int deleted = 0;
+    int inserted = 0;
+    countChangedWords(pieces, &deleted, &inserted);
+    summaryLabel->setText(QStringLiteral("%1 mot%2 en moins, %3 mot%4 en plus")
+                              .arg(deleted)
+                              .arg(deleted > 1 ? QStringLiteral("s") : QString())
+                              .arg(inserted)
+                              .arg(inserted > 1 ? QStringLiteral("s") : QString()));
+}
+
+void HistoryDialog::restoreSelected()
+{
+    const int index = versionList->indexOfTopLevelItem(versionList->currentItem());
+    if (index < 0 || versions.at(index).deleted)
+        return;
+    QByteArray bytes;
+    QString error;
+    if (!repository.readVersion(versions.at(index).commit, versions.at(index).title, &bytes,
+                                &error))
+        return;
+    emit restoreRequested(pageTitle, bytes);
+}

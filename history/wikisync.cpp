@@ -1,0 +1,953 @@
+#include "history/wikisync.h"
+
+#include "core/pagestore.h"
+#include "core/titles.h"
+#include "history/knownhosts.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+
+#include "history/gitobjects.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using git::Blob;
+using git::Commit;
+using git::Config;
+using git::Diff;
+using git::Index;
+using git::Reference;
+using git::Remote;
+using git::Signature;
+using git::StatusList;
+using git::Tree;
+using git::TreeEntry;
+using git::Walk;
+
+// What the libgit2 callbacks of one synchronisation share.
+struct Context
+{
+    const SyncOptions *options = nullptr;
+    SyncQuestions *questions = nullptr;
+    QString error; // set by a callback that stops the work
+    int port = 22;
+    // Each connection (the fetch, the push, a request of its own over HTTP) asks again for
+    // credentials: those that worked are given again without a question, each key file's
+    // passphrase is asked once.
+    int credentialCalls = 0; // since the last proof that the credentials work
+    int sshStep = 0;
+    bool passwordGiven = false;
+    bool passwordWorked = false;
+    QString user;
+    QString password;
+    QHash<QString, QString> passphrases;
+    bool pushRejected = false;
+    QString pushStatus;
+};
+
+// The remote answered: the credentials given, if any, were accepted.
+void credentialsWorked(Context *context)
+{
+    context->credentialCalls = 0;
+    context->sshStep = 0;
+    context->passwordWorked = true;
+}
+
+const char *const keyFiles[] = {"id_ed25519", "id_ecdsa", "id_rsa"};
+
+// Whether a private key file is protected by a passphrase (PEM or OpenSSH format).
+bool keyIsEncrypted(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.read(1 << 20);
+    if (text.contains("ENCRYPTED"))
+        return true;
+    const QByteArray begin = "-----BEGIN OPENSSH PRIVATE KEY-----";
+    const int start = text.indexOf(begin);
+    if (start < 0)
+        return false;
+    const int end = text.indexOf("-----END", start + begin.size());
+    const QByteArray body = QByteArray::fromBase64(
+        text.mid(start + begin.size(), end - start - begin.size()).simplified().replace(' ', ""));
+    const QByteArray magic("openssh-key-v1\0", 15);
+    if (!body.startsWith(magic) || body.size() < magic.size() + 4)
+        return false;
+    const auto *p = reinterpret_cast<const uchar *>(body.constData()) + magic.size();
+    const int length = int(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]);
+    return body.mid(magic.size() + 4, length) != "none";
+}
+
+QString loginName()
+{
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? QStringLiteral("git") : user;
+}
+
+int acquireCredential(git_credential **out, const char *url, const char *userFromUrl,
+                      unsigned int allowed, void *payload)
+{
+    auto *context = static_cast<Context *>(payload);
+    if (++context->credentialCalls > 12) {
+        context->error = QStringLiteral("le dépôt distant a refusé toutes les identifications");
+        return GIT_EUSER;
+    }
+    const QByteArray user =
+        userFromUrl && *userFromUrl ? QByteArray(userFromUrl) : loginName().toUtf8();
+    if (allowed & GIT_CREDENTIAL_USERNAME)
+        return git_credential_username_new(out, user.constData());
+    if (allowed & GIT_CREDENTIAL_SSH_KEY) {
+        // The agent first, then the user's key files, each once.
+        int step = context->sshStep++;
+        const bool agent = !qEnvironmentVariable("SSH_AUTH_SOCK").isEmpty();
+        if (agent && step == 0)
+            return git_credential_ssh_key_from_agent(out, user.constData());
+        if (agent)
+            --step;
+        const QString folder = context->options->sshFolder.isEmpty()
+                                   ? QDir::homePath() + QStringLiteral("/.ssh")
+                                   : context->options->sshFolder;
+        int index = 0;
+        for (const char *name : keyFiles) {
+            const QString key = folder + QLatin1Char('/') + QLatin1String(name);
+            if (!QFile::exists(key))
+                continue;
+            if (index++ != step)
+                continue;
+            QString passphrase = context->passphrases.value(key);
+            if (!context->passphrases.contains(key) && keyIsEncrypted(key)) {
+                if (!context->questions->askPassphrase(key, &passphrase)) {
+                    context->error = QStringLiteral("synchronisation annulée");
+                    return GIT_EUSER;
+                }
+                context->passphrases.insert(key, passphrase);
+            }
+            const QString publicKey = key + QStringLiteral(".pub");
+            return git_credential_ssh_key_new(
+                out, user.constData(),
+                QFile::exists(publicKey) ? QFile::encodeName(publicKey).constData() : nullptr,
+                QFile::encodeName(key).constData(), passphrase.toUtf8().constData());
+        }
+        context->error = QStringLiteral("aucune clé SSH n'a été acceptée par « ") +
+                         QString::fromUtf8(url) +
+                         QStringLiteral(" » (ni l'agent SSH ni les fichiers de ~/.ssh)");
+        return GIT_EUSER;
+    }
+    if (allowed & GIT_CREDENTIAL_USERPASS_PLAINTEXT) {
+        if (context->passwordGiven && context->passwordWorked) {
+            // A new connection: the same credentials, refused if they are asked for again
+            // before the remote answers.
+            context->passwordWorked = false;
+            return git_credential_userpass_plaintext_new(out, context->user.toUtf8().constData(),
+                                                         context->password.toUtf8().constData());
+        }
+        QString name = context->passwordGiven ? context->user
+                                              : QString::fromUtf8(userFromUrl ? userFromUrl : "");
+        QString password;
+        if (!context->questions->askPassword(QString::fromUtf8(url), &name, &password,
+                                             context->passwordGiven)) {
+            context->error = QStringLiteral("identification annulée");
+            return GIT_EUSER;
+        }
+        context->passwordGiven = true;
+        context->passwordWorked = false;
+        context->user = name;
+        context->password = password;
+        return git_credential_userpass_plaintext_new(out, name.toUtf8().constData(),
+                                                     password.toUtf8().constData());
+    }
+    context->error = QStringLiteral("le dépôt distant demande une identification que Pluvo ne "
+                                    "sait pas donner");
+    return GIT_EUSER;
+}
+
+int checkCertificate(git_cert *cert, int valid, const char *host, void *payload)
+{
+    auto *context = static_cast<Context *>(payload);
+    const QString hostName = QString::fromUtf8(host ? host : "");
+    if (cert->cert_type == GIT_CERT_HOSTKEY_LIBSSH2) {
+        const auto *hostKey = reinterpret_cast<const git_cert_hostkey *>(cert);
+        if (!(hostKey->type & GIT_CERT_SSH_RAW)) {
+            context->error = QStringLiteral("la clé de l'hôte « ") + hostName +
+                             QStringLiteral(" » ne peut pas être vérifiée");
+            return GIT_ECERTIFICATE;
+        }
+        const QByteArray key(hostKey->hostkey, int(hostKey->hostkey_len));
+        const QString file = context->options->knownHostsFile.isEmpty()
+                                 ? KnownHosts::defaultFile()
+                                 : context->options->knownHostsFile;
+        switch (KnownHosts::check(file, hostName, context->port, key)) {
+        case KnownHosts::Result::Known:
+            return 0;
+        case KnownHosts::Result::Changed:
+            context->error =
+                QStringLiteral("la clé de l'hôte « ") + hostName +
+                QStringLiteral(" » n'est plus celle que connaît ~/.ssh/known_hosts : connexion "
+                               "refusée (quelqu'un se fait peut-être passer pour lui ; si la clé "
+                               "a vraiment changé, retirez l'ancienne de known_hosts)");
+            return GIT_ECERTIFICATE;
+        case KnownHosts::Result::Unknown:
+            break;
+        }
+        if (!context->questions->acceptUnknownHost(KnownHosts::hostName(hostName, context->port),
+                                                   KnownHosts::fingerprint(key))) {
+            context->error = QStringLiteral("l'hôte « ") + hostName +
+                             QStringLiteral(" » est inconnu et n'a pas été accepté");
+            return GIT_ECERTIFICATE;
+        }
+        QString error;
+        KnownHosts::add(file, hostName, context->port, key, &error);
+        return 0;
+    }
+    if (valid)
+        return 0;
+    context->error = QStringLiteral("le certificat de « ") + hostName +
+                     QStringLiteral(" » n'est pas valide : connexion refusée");
+    return GIT_ECERTIFICATE;
+}
+
+int transferProgress(const git_indexer_progress *stats, void *payload)
+{
+    auto *context = static_cast<Context *>(payload);
+    credentialsWorked(context);
+    if (!context->questions->progress(QStringLiteral("Réception"), int(stats->received_objects),
+                                      int(stats->total_objects))) {
+        context->error = QStringLiteral("synchronisation annulée");
+        return GIT_EUSER;
+    }
+    return 0;
+}
+
+int pushProgress(unsigned int current, unsigned int total, size_t, void *payload)
+{
+    auto *context = static_cast<Context *>(payload);
+    credentialsWorked(context);
+    if (!context->questions->progress(QStringLiteral("Envoi"), int(current), int(total))) {
+        context->error = QStringLiteral("synchronisation annulée");
+        return GIT_EUSER;
+    }
+    return 0;
+}
+
+int pushUpdate(const char *, const char *status, void *payload)
+{
+    auto *context = static_cast<Context *>(payload);
+    if (status) {
+        context->pushRejected = true;
+        context->pushStatus = QString::fromUtf8(status);
+    }
+    return 0;
+}
+
+// The remote listed its branches for the push.
+int pushNegotiation(const git_push_update **, size_t, void *payload)
+{
+    credentialsWorked(static_cast<Context *>(payload));
+    return 0;
+}
+
+git_remote_callbacks callbacksFor(Context *context)
+{
+    git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
+    callbacks.credentials = acquireCredential;
+    callbacks.certificate_check = checkCertificate;
+    callbacks.transfer_progress = transferProgress;
+    callbacks.push_transfer_progress = pushProgress;
+    callbacks.push_update_reference = pushUpdate;
+    callbacks.push_negotiation = pushNegotiation;
+    callbacks.payload = context;
+    return callbacks;
+}
+
+// The port an SSH URL names (22 by default).
+int portOf(const QString &url)
+{
+    if (!url.contains(QStringLiteral("://")))
+        return 22;
+    const QUrl parsed(url);
+    return parsed.port(22);
+}
+
+QString failure(const Context &context, const QString &doing, int code)
+{
+    if (!context.error.isEmpty())
+        return context.error;
+    return GitRepository::lastError(doing, code);
+}
+
+Tree treeOfCommit(git_repository *repo, const git_oid *id)
+{
+    git_commit *raw = nullptr;
+    if (git_commit_lookup(&raw, repo, id) != 0)
+        return Tree();
+    Commit commit(raw);
+    git_tree *tree = nullptr;
+    git_commit_tree(&tree, raw);
+    return Tree(tree);
+}
+
+// The changes between two trees (a missing tree is empty), without looking at contents.
+Diff treeDiff(git_repository *repo, git_tree *from, git_tree *to)
+{
+    git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+    options.flags = GIT_DIFF_SKIP_BINARY_CHECK;
+    git_diff *raw = nullptr;
+    if (git_diff_tree_to_tree(&raw, repo, from, to, &options) != 0)
+        return Diff();
+    return Diff(raw);
+}
+
+struct Side
+{
+    bool present = false;
+    git_oid id;
+    unsigned mode = GIT_FILEMODE_BLOB;
+};
+
+// path -> what one side made of it since the base.
+QHash<QByteArray, Side> changesOf(git_diff *diff)
+{
+    QHash<QByteArray, Side> changes;
+    const size_t count = diff ? git_diff_num_deltas(diff) : 0;
+    for (size_t i = 0; i < count; ++i) {
+        const git_diff_delta *delta = git_diff_get_delta(diff, i);
+        Side side;
+        side.present = delta->status != GIT_DELTA_DELETED;
+        if (side.present) {
+            git_oid_cpy(&side.id, &delta->new_file.id);
+            side.mode = delta->new_file.mode;
+        }
+        changes.insert(QByteArray(side.present ? delta->new_file.path : delta->old_file.path),
+                       side);
+    }
+    return changes;
+}
+
+QByteArray blobBytes(git_repository *repo, const git_oid *id)
+{
+    git_blob *raw = nullptr;
+    if (git_blob_lookup(&raw, repo, id) != 0)
+        return QByteArray();
+    Blob blob(raw);
+    return QByteArray(static_cast<const char *>(git_blob_rawcontent(raw)),
+                      int(git_blob_rawsize(raw)));
+}
+
+bool blobIn(git_tree *tree, const QByteArray &path, git_oid *id)
+{
+    git_tree_entry *entry = nullptr;
+    if (!tree || git_tree_entry_bypath(&entry, tree, path.constData()) != 0)
+        return false;
+    git_oid_cpy(id, git_tree_entry_id(entry));
+    git_tree_entry_free(entry);
+    return true;
+}
+
+bool setEntry(git_index *index, const QByteArray &path, const git_oid *id, unsigned mode)
+{
+    git_index_entry entry;
+    memset(&entry, 0, sizeof entry);
+    entry.path = path.constData();
+    entry.mode = mode ? mode : GIT_FILEMODE_BLOB;
+    git_oid_cpy(&entry.id, id);
+    return git_index_add(index, &entry) == 0;
+}
+
+// The machine a commit was made on, for the names of conflict copies.
+QString machineOf(git_repository *repo, const git_oid *id)
+{
+    git_commit *raw = nullptr;
+    if (git_commit_lookup(&raw, repo, id) != 0)
+        return QStringLiteral("distant");
+    Commit commit(raw);
+    QString machine = GitRepository::machineOfMessage(git_commit_message(raw));
+    if (machine.isEmpty())
+        machine = QString::fromUtf8(git_commit_author(raw)->name);
+    machine.replace(QLatin1Char('/'), QLatin1Char('-'));
+    machine.remove(QChar(0));
+    machine = machine.simplified();
+    return machine.isEmpty() ? QStringLiteral("distant") : machine;
+}
+
+// Whether a path of a tree stays inside the work tree and out of .git: a tree sent by a remote
+// may hold any name.
+bool isSafePath(const QByteArray &path)
+{
+    if (path.isEmpty() || path.startsWith('/'))
+        return false;
+    for (const QByteArray &part : path.split('/')) {
+        if (part.isEmpty() || part == "." || part == ".." || part.toLower() == ".git" ||
+            part.contains('\\') || part.contains('\0'))
+            return false;
+    }
+    return true;
+}
+
+QString dangerousPathError(const QByteArray &path)
+{
+    return QStringLiteral("le dépôt distant contient le chemin dangereux « ") +
+           QString::fromUtf8(path) +
+           QStringLiteral(" », qui sortirait du dossier du wiki ou entrerait dans .git : "
+                          "synchronisation refusée");
+}
+
+// Merges theirs into ours against base, page by page (see syncWiki). treeId receives the
+// merged tree.
+bool mergeTrees(GitRepository &repository, git_tree *base, git_tree *ours, git_tree *theirs,
+                const QString &date, const QString &machine, git_oid *treeId, QStringList *copies,
+                QString *error)
+{
+    git_repository *repo = repository.handle();
+    const Diff ourDiff = treeDiff(repo, base, ours);
+    const Diff theirDiff = treeDiff(repo, base, theirs);
+    if (!ourDiff || !theirDiff) {
+        *error = GitRepository::lastError(QStringLiteral("comparaison des versions impossible"),
+                                          GIT_ERROR);
+        return false;
+    }
+    const QHash<QByteArray, Side> ourChanges = changesOf(ourDiff.get());
+    const QHash<QByteArray, Side> theirChanges = changesOf(theirDiff.get());
+
+    git_index *rawIndex = nullptr;
+    if (git_index_new(&rawIndex) != 0) {
+        *error = GitRepository::lastError(QStringLiteral("fusion impossible"), GIT_ERROR);
+        return false;
+    }
+    Index index(rawIndex);
+    if (ours)
+        git_index_read_tree(rawIndex, ours);
+
+    // Paths in a fixed order, so that two machines name their copies alike.
+    QList<QByteArray> paths = theirChanges.keys();
+    std::sort(paths.begin(), paths.end());
+    for (const QByteArray &path : qAsConst(paths)) {
+        if (!isSafePath(path)) {
+            *error = dangerousPathError(path);
+            return false;
+        }
+    }
+    for (const QByteArray &path : qAsConst(paths)) {
+        const Side their = theirChanges.value(path);
+        if (!ourChanges.contains(path)) {
+            // Changed on their side only: taken.
+            if (their.present)
+                setEntry(rawIndex, path, &their.id, their.mode);
+            else
+                git_index_remove_bypath(rawIndex, path.constData());
+            continue;
+        }
+        const Side our = ourChanges.value(path);
+        if (!their.present)
+            continue; // deleted there: ours stays, edited or deleted here too
+        if (!our.present) {
+            setEntry(rawIndex, path, &their.id, their.mode); // edited there, deleted here
+            continue;
+        }
+        if (git_oid_equal(&our.id, &their.id))
+            continue;
+        git_oid baseId;
+        const bool inBase = blobIn(base, path, &baseId);
+        if (inBase) {
+            const QByteArray baseBytes = blobBytes(repo, &baseId);
+            const QByteArray ourBytes = blobBytes(repo, &our.id);
+            const QByteArray theirBytes = blobBytes(repo, &their.id);
+            git_merge_file_input baseInput = GIT_MERGE_FILE_INPUT_INIT;
+            baseInput.ptr = baseBytes.constData();
+            baseInput.size = size_t(baseBytes.size());
+            git_merge_file_input ourInput = GIT_MERGE_FILE_INPUT_INIT;
+            ourInput.ptr = ourBytes.constData();
+            ourInput.size = size_t(ourBytes.size());
+            git_merge_file_input theirInput = GIT_MERGE_FILE_INPUT_INIT;
+            theirInput.ptr = theirBytes.constData();
+            theirInput.size = size_t(theirBytes.size());
+            git_merge_file_options options = GIT_MERGE_FILE_OPTIONS_INIT;
+            git_merge_file_result merged;
+            memset(&merged, 0, sizeof merged);
+            if (git_merge_file(&merged, &baseInput, &ourInput, &theirInput, &options) == 0 &&
+                merged.automergeable) {
+                git_oid mergedId;
+                const int code =
+                    git_blob_create_from_buffer(&mergedId, repo, merged.ptr, merged.len);
+                git_merge_file_result_free(&merged);
+                if (code != 0) {
+                    *error = GitRepository::lastError(QStringLiteral("fusion impossible"), code);
+                    return false;
+                }
+                setEntry(rawIndex, path, &mergedId, our.mode);
+                continue;
+            }
+            git_merge_file_result_free(&merged);
+        }
+        // Overlapping edits, or the same new title on both sides: this machine's text stays,
+        // the other one becomes a page of its own.
+        const QString title = repository.titleOf(path.constData());
+        const QString name =
+            title.isEmpty() ? QFile::decodeName(path.mid(path.lastIndexOf('/') + 1)) : title;
+        QString copy = conflictCopyTitle(name, date, machine);
+        QByteArray copyPath = path.left(path.lastIndexOf('/') + 1) + QFile::encodeName(copy);
+        for (int n = 2; git_index_get_bypath(rawIndex, copyPath.constData(), 0); ++n) {
+            const git_index_entry *existing =
+                git_index_get_bypath(rawIndex, copyPath.constData(), 0);
+            if (git_oid_equal(&existing->id, &their.id))
+                break;
+            copy = conflictCopyTitle(name, date, machine + QStringLiteral(" %1").arg(n));
+            copyPath = path.left(path.lastIndexOf('/') + 1) + QFile::encodeName(copy);
+        }
+        setEntry(rawIndex, copyPath, &their.id, their.mode);
+        copies->append(copy);
+    }
+    const int code = git_index_write_tree_to(treeId, rawIndex, repo);
+    if (code != 0) {
+        *error = GitRepository::lastError(QStringLiteral("fusion impossible"), code);
+        return false;
+    }
+    return true;
+}
+
+// The pages whose text differs between two trees.
+QStringList changedPages(GitRepository &repository, git_tree *from, git_tree *to)
+{
+    QStringList titles;
+    const Diff diff = treeDiff(repository.handle(), from, to);
+    const size_t count = diff ? git_diff_num_deltas(diff.get()) : 0;
+    for (size_t i = 0; i < count; ++i) {
+        const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
+        const QString title = repository.titleOf(
+            delta->status == GIT_DELTA_DELETED ? delta->old_file.path : delta->new_file.path);
+        if (!title.isEmpty())
+            titles.append(title);
+    }
+    return titles;
+}
+
+// Brings the folder, the index and the branch from the commit ours (null before the first
+// commit) to the commit target: the pages first, each written whole, then the index, then the
+// branch, so that a stop anywhere leaves the next sync a folder it can commit and merge again.
+bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *target,
+            SyncResult *result)
+{
+    git_repository *repo = repository.handle();
+    const Tree from = ours ? treeOfCommit(repo, ours) : Tree();
+    const Tree to = treeOfCommit(repo, target);
+    if (!to || (ours && !from)) {
+        result->error =
+            GitRepository::lastError(QStringLiteral("lecture des versions impossible"), GIT_ERROR);
+        return false;
+    }
+    const Diff diff = treeDiff(repo, from.get(), to.get());
+    if (!diff) {
+        result->error =
+            GitRepository::lastError(QStringLiteral("comparaison impossible"), GIT_ERROR);
+        return false;
+    }
+    const PageStore store(repository.wikiDir());
+    struct Change
+    {
+        QString title;
+        QByteArray path;
+        bool present;
+        git_oid id;
+    };
+    QVector<Change> pages;
+    QList<QByteArray> others;
+    const size_t count = git_diff_num_deltas(diff.get());
+    for (size_t i = 0; i < count; ++i) {
+        const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
+        const bool present = delta->status != GIT_DELTA_DELETED;
+        const char *path = present ? delta->new_file.path : delta->old_file.path;
+        const QString title = repository.titleOf(path);
+        if (title.isEmpty()) {
+            others.append(QByteArray(path));
+            continue;
+        }
+        Change change{title, QByteArray(path), present, {}};
+        git_oid_cpy(&change.id, &delta->new_file.id);
+        pages.append(change);
+    }
+
+    for (const QByteArray &path : qAsConst(others)) {
+        if (!isSafePath(path)) {
+            result->error = dangerousPathError(path);
+            return false;
+        }
+    }
+
+    // A page saved in the window since the sync committed the local changes is not replaced.
+    for (const Change &change : qAsConst(pages)) {
+        git_oid expected;
+        const bool existed = from && blobIn(from.get(), change.path, &expected);
+        QByteArray bytes;
+        const bool exists = store.stampOf(change.title).exists;
+        if (exists != existed) {
+            result->error = QStringLiteral("la page « ") + change.title +
+                            QStringLiteral(" » a changé pendant la synchronisation : "
+                                           "synchronisez à nouveau");
+            return false;
+        }
+        if (exists) {
+            git_oid now;
+            if (!store.readBytes(change.title, &bytes) ||
+                git_odb_hash(&now, bytes.constData(), size_t(bytes.size()), GIT_OBJECT_BLOB) != 0 ||
+                !git_oid_equal(&now, &expected)) {
+                result->error = QStringLiteral("la page « ") + change.title +
+                                QStringLiteral(" » a changé pendant la synchronisation : "
+                                               "synchronisez à nouveau");
+                return false;
+            }
+        }
+    }
+
+    for (const Change &change : qAsConst(pages)) {
+        QString error;
+        bool done;
+        if (change.present) {
+            const QByteArray bytes = blobBytes(repo, &change.id);
+            done = store.writeBytes(change.title, bytes, nullptr, &error);
+        } else {
+            done = store.remove(change.title, &error);
+            if (done)
+                result->removed.append(change.title);
+        }
+        if (!done) {
+            result->error = QStringLiteral("écriture de la page « ") + change.title +
+                            QStringLiteral(" » impossible : ") + error;
+            return false;
+        }
+        result->received.append(change.title);
+    }
+
+    // Files that are not pages of the wiki (outside its folder, hidden, in sub-folders) are
+    // libgit2's to write, which refuses paths that leave the work tree or enter .git.
+    if (!others.isEmpty()) {
+        QVector<char *> specs;
+        for (QByteArray &path : others)
+            specs.append(path.data());
+        git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
+        options.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
+        options.paths.strings = specs.data();
+        options.paths.count = size_t(specs.size());
+        const int code =
+            git_checkout_tree(repo, reinterpret_cast<const git_object *>(to.get()), &options);
+        if (code != 0) {
+            result->error = GitRepository::lastError(
+                QStringLiteral("écriture des fichiers qui ne sont pas des pages impossible"), code);
+            return false;
+        }
+    }
+
+    git_index *rawIndex = nullptr;
+    int code = git_repository_index(&rawIndex, repo);
+    Index index(rawIndex);
+    if (code == 0)
+        code = git_index_read(rawIndex, 0);
+    for (int i = 0; code == 0 && i < pages.size(); ++i) {
+        code = pages.at(i).present
+                   ? git_index_add_bypath(rawIndex, pages.at(i).path.constData())
+                   : git_index_remove_bypath(rawIndex, pages.at(i).path.constData());
+    }
+    git_oid indexTree;
+    if (code == 0 && (git_index_write_tree(&indexTree, rawIndex) != 0 ||
+                      !git_oid_equal(&indexTree, git_tree_id(to.get()))))
+        code = git_index_read_tree(rawIndex, to.get());
+    if (code == 0)
+        code = git_index_write(rawIndex);
+    if (code != 0) {
+        result->error =
+            GitRepository::lastError(QStringLiteral("écriture de l'index impossible"), code);
+        return false;
+    }
+
+    const QByteArray branch = "refs/heads/" + repository.branch().toUtf8();
+    git_reference *rawReference = nullptr;
+    code = ours ? git_reference_create_matching(&rawReference, repo, branch.constData(), target, 1,
+                                                ours, "pluvo: synchronisation")
+                : git_reference_create(&rawReference, repo, branch.constData(), target, 0,
+                                       "pluvo: synchronisation");
+    Reference reference(rawReference);
+    if (code != 0) {
+        result->error =
+            GitRepository::lastError(QStringLiteral("mise à jour de la branche impossible"), code);
+        return false;
+    }
+    return true;
+}
+
+bool createMergeCommit(git_repository *repo, const git_oid *tree, const git_oid *ours,
+                       const git_oid *theirs, const GitAuthor &author, git_oid *id, QString *error)
+{
+    git_tree *rawTree = nullptr;
+    git_commit *rawOurs = nullptr;
+    git_commit *rawTheirs = nullptr;
+    git_signature *rawSignature = nullptr;
+    int code = git_tree_lookup(&rawTree, repo, tree);
+    Tree treeObject(rawTree);
+    if (code == 0)
+        code = git_commit_lookup(&rawOurs, repo, ours);
+    Commit ourCommit(rawOurs);
+    if (code == 0)
+        code = git_commit_lookup(&rawTheirs, repo, theirs);
+    Commit theirCommit(rawTheirs);
+    if (code == 0)
+        code = git_signature_now(&rawSignature, author.name.toUtf8().constData(),
+                                 author.email.toUtf8().constData());
+    Signature signature(rawSignature);
+    if (code == 0) {
+        const QByteArray message =
+            "Pluvo : synchronisation\n\nPluvo-Machine: " + author.machine.toUtf8() + '\n';
+        const git_commit *parents[] = {rawOurs, rawTheirs};
+        code = git_commit_create(id, repo, nullptr, rawSignature, rawSignature, nullptr,
+                                 message.constData(), rawTree, 2, parents);
+    }
+    if (code != 0) {
+        *error = GitRepository::lastError(QStringLiteral("enregistrement de la fusion impossible"),
+                                          code);
+        return false;
+    }
+    return true;
+}
+
+void addNew(QStringList *list, const QStringList &titles)
+{
+    for (const QString &title : titles) {
+        if (!list->contains(title))
+            list->append(title);
+    }
+}
+
+} // namespace
+
+bool SyncQuestions::askPassword(const QString &, QString *, QString *, bool)
+{
+    return false;
+}
+
+bool SyncQuestions::askPassphrase(const QString &, QString *)
+{
+    return false;
+}
+
+bool SyncQuestions::acceptUnknownHost(const QString &, const QString &)
+{
+    return false;
+}
+
+bool SyncQuestions::progress(const QString &, int, int)
+{
+    return true;
+}
+
+QString SyncResult::summary() const
+{
+    QString text = QStringLiteral("Synchronisé : %1 page%2 reçue%2, %3 envoyée%4")
+                       .arg(received.size())
+                       .arg(received.size() > 1 ? QStringLiteral("s") : QString())
+                       .arg(sent.size())
+                       .arg(sent.size() > 1 ? QStringLiteral("s") : QString());
+    if (!conflictCopies.isEmpty())
+        text += QStringLiteral(" ; %1 conflit%2 : ")
+                    .arg(conflictCopies.size())
+                    .arg(conflictCopies.size() > 1 ? QStringLiteral("s") : QString()) +
+                QStringLiteral("« ") + conflictCopies.join(QStringLiteral(" », « ")) +
+                QStringLiteral(" »");
+    return text;
+}
+
+QString conflictCopyTitle(const QString &title, const QString &date, const QString &machine)
+{
+    return title + QStringLiteral(" (conflit ") + date + QLatin1Char(' ') + machine +
+           QLatin1Char(')');
+}
+
+bool isConflictCopy(const QString &title, QString *original)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(.+) \\(conflit \\d{4}-\\d{2}-\\d{2} [^()]+\\)$"));
+    const QRegularExpressionMatch match = pattern.match(title);
+    if (match.hasMatch() && original)
+        *original = match.captured(1);
+    return match.hasMatch();
+}
+
+SyncResult syncWiki(GitRepository &repository, const SyncOptions &options, SyncQuestions *questions)
+{
+    SyncResult result;
+    SyncQuestions refuseAll;
+    Context context;
+    context.options = &options;
+    context.questions = questions ? questions : &refuseAll;
+    context.port = portOf(options.url);
+    git_repository *repo = repository.handle();
+    if (!repo) {
+        result.error = QStringLiteral("le wiki n'a pas d'historique");
+        return result;
+    }
+    const QString date = options.conflictDate.isEmpty() ? QDate::currentDate().toString(Qt::ISODate)
+                                                        : options.conflictDate;
+
+    context.questions->progress(QStringLiteral("Enregistrement des modifications locales"), 0, 0);
+    if (!repository.commitChanges(options.author, &result.committed, &result.error))
+        return result;
+    if (options.url.trimmed().isEmpty()) {
+        result.error = QStringLiteral("aucune adresse de dépôt distant n'est donnée");
+        return result;
+    }
+
+    const QByteArray url = options.url.toUtf8();
+    for (result.attempts = 1; result.attempts <= options.attempts; ++result.attempts) {
+        git_remote *rawRemote = nullptr;
+        int code = git_remote_create_anonymous(&rawRemote, repo, url.constData());
+        Remote remote(rawRemote);
+        if (code != 0) {
+            result.error =
+                GitRepository::lastError(QStringLiteral("adresse de dépôt distant « ") +
+                                             options.url + QStringLiteral(" » inutilisable"),
+                                         code);
+            return result;
+        }
+        const git_remote_callbacks callbacks = callbacksFor(&context);
+        context.questions->progress(QStringLiteral("Connexion"), 0, 0);
+        code = git_remote_connect(rawRemote, GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr);
+        if (code != 0) {
+            result.error = failure(context,
+                                   QStringLiteral("connexion au dépôt distant « ") + options.url +
+                                       QStringLiteral(" » impossible"),
+                                   code);
+            return result;
+        }
+        credentialsWorked(&context);
+        const git_remote_head **heads = nullptr;
+        size_t headCount = 0;
+        git_remote_ls(&heads, &headCount, rawRemote);
+        const QString localBranch = repository.branch();
+        QString remoteBranch;
+        for (size_t i = 0; i < headCount; ++i) {
+            if (qstrcmp(heads[i]->name, "HEAD") == 0 && heads[i]->symref_target &&
+                qstrncmp(heads[i]->symref_target, "refs/heads/", 11) == 0)
+                remoteBranch = QString::fromUtf8(heads[i]->symref_target + 11);
+        }
+        if (remoteBranch.isEmpty())
+            remoteBranch = localBranch;
+        const QByteArray remoteRef = "refs/heads/" + remoteBranch.toUtf8();
+        bool remoteHasBranch = false;
+        git_oid theirs;
+        for (size_t i = 0; i < headCount; ++i) {
+            if (remoteRef == heads[i]->name) {
+                remoteHasBranch = true;
+                git_oid_cpy(&theirs, &heads[i]->oid);
+            }
+        }
+        if (remoteHasBranch) {
+            git_odb *odb = nullptr;
+            bool have = false;
+            if (git_repository_odb(&odb, repo) == 0) {
+                have = git_odb_exists(odb, &theirs);
+                git_odb_free(odb);
+            }
+            if (!have) {
+                QByteArray spec = remoteRef;
+                char *specs[] = {spec.data()};
+                const git_strarray refspecs = {specs, 1};
+                git_fetch_options fetchOptions = GIT_FETCH_OPTIONS_INIT;
+                fetchOptions.callbacks = callbacks;
+                fetchOptions.download_tags = GIT_REMOTE_DOWNLOAD_TAGS_NONE;
+                code = git_remote_download(rawRemote, &refspecs, &fetchOptions);
+                if (code != 0) {
+                    result.error = failure(context,
+                                           QStringLiteral("réception depuis « ") + options.url +
+                                               QStringLiteral(" » impossible"),
+                                           code);
+                    return result;
+                }
+            }
+        }
+        git_remote_disconnect(rawRemote);
+
+        git_oid ours;
+        const bool hasOurs = git_reference_name_to_id(&ours, repo, "HEAD") == 0;
+        git_oid target;
+        bool moved = false;
+        if (remoteHasBranch && !(hasOurs && git_oid_equal(&ours, &theirs))) {
+            context.questions->progress(QStringLiteral("Fusion"), 0, 0);
+            if (!hasOurs || git_graph_descendant_of(repo, &theirs, &ours) == 1) {
+                git_oid_cpy(&target, &theirs); // only theirs moved: taken as it is
+                moved = true;
+            } else if (git_graph_descendant_of(repo, &ours, &theirs) != 1) {
+                git_oid base;
+                Tree baseTree;
+                if (git_merge_base(&base, repo, &ours, &theirs) == 0)
+                    baseTree = treeOfCommit(repo, &base);
+                const Tree ourTree = treeOfCommit(repo, &ours);
+                const Tree theirTree = treeOfCommit(repo, &theirs);
+                git_oid mergedTree;
+                QStringList copies;
+                if (!mergeTrees(repository, baseTree.get(), ourTree.get(), theirTree.get(), date,
+                                machineOf(repo, &theirs), &mergedTree, &copies, &result.error) ||
+                    !createMergeCommit(repo, &mergedTree, &ours, &theirs, options.author, &target,
+                                       &result.error))
+                    return result;
+                addNew(&result.conflictCopies, copies);
+                moved = true;
+            }
+        }
+        if (moved) {
+            SyncResult step;
+            if (!moveTo(repository, hasOurs ? &ours : nullptr, &target, &step)) {
+                result.error = step.error;
+                addNew(&result.received, step.received);
+                addNew(&result.removed, step.removed);
+                return result;
+            }
+            addNew(&result.received, step.received);
+            addNew(&result.removed, step.removed);
+            git_oid_cpy(&ours, &target);
+        } else if (!hasOurs) {
+            result.ok = true; // nothing on either side
+            return result;
+        }
+
+        if (remoteHasBranch && git_oid_equal(&ours, &theirs)) {
+            result.ok = true;
+            return result;
+        }
+        // Push what the remote does not have.
+        context.questions->progress(QStringLiteral("Envoi"), 0, 0);
+        context.pushRejected = false;
+        const QByteArray spec = "refs/heads/" + localBranch.toUtf8() + ':' + remoteRef;
+        QByteArray specCopy = spec;
+        char *specs[] = {specCopy.data()};
+        const git_strarray refspecs = {specs, 1};
+        git_push_options pushOptions = GIT_PUSH_OPTIONS_INIT;
+        pushOptions.callbacks = callbacks;
+        code = git_remote_push(rawRemote, &refspecs, &pushOptions);
+        if (code == 0 && !context.pushRejected) {
+            const Tree remoteTree = remoteHasBranch ? treeOfCommit(repo, &theirs) : Tree();
+            const Tree ourTree = treeOfCommit(repo, &ours);
+            result.sent = changedPages(repository, remoteTree.get(), ourTree.get());
+            result.ok = true;
+            return result;
+        }
+        if (code != 0 && code != GIT_ENONFASTFORWARD && !context.pushRejected) {
+            result.error = failure(context,
+                                   QStringLiteral("envoi vers « ") + options.url +
+                                       QStringLiteral(" » impossible"),
+                                   code);
+            return result;
+        }
+        // The remote moved since the fetch: again from the fetch.
+        context.error.clear();
+    }
+    result.error = QStringLiteral("le dépôt distant a changé pendant chaque essai de "
+                                  "synchronisation (%1 essais) : réessayez plus tard")
+                       .arg(options.attempts);
+    return result;
+}

@@ -1,0 +1,736 @@
+// Sync between machines: two wiki folders ("machines") synchronised through a bare repository
+// by Pluvo's own code, with the git command and git daemon as peers. The merge cases, the
+// faults (a remote that vanishes, a full disk, a kill in the middle), the retry when the remote
+// moved meanwhile, and trees sent by a hostile remote.
+
+#include "common/filesizesignal.h"
+#include "gitwikis.h"
+#include "history/knownhosts.h"
+#include "httpgitremote.h"
+#include "testfiles.h"
+#include "testsettings.h"
+
+#include <QElapsedTimer>
+#include <QMessageAuthenticationCode>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QString portable = QStringLiteral("portable");
+const QString bureau = QStringLiteral("bureau");
+
+QByteArray lines(int count, const QByteArray &prefix = "ligne ")
+{
+    QByteArray text;
+    for (int i = 1; i <= count; ++i)
+        text += prefix + QByteArray::number(i) + '\n';
+    return text;
+}
+
+// The text with its line number (from 1) replaced.
+QByteArray withLine(const QByteArray &text, int number, const QByteArray &line,
+                    const QByteArray &end = "\n")
+{
+    QList<QByteArray> parts = text.split('\n');
+    parts[number - 1] = line + (end == "\r\n" ? "\r" : "");
+    return parts.join('\n');
+}
+
+QString copyOf(const QString &title, const QString &machine)
+{
+    return conflictCopyTitle(title, conflictDay, machine);
+}
+
+// Answers a sync's progress: runs an action the first time a step is reached.
+class StepHook : public SyncQuestions
+{
+public:
+    StepHook(const QString &step, std::function<void()> action) : step(step), action(action) {}
+    bool progress(const QString &name, int, int) override
+    {
+        if (name == step && action) {
+            auto run = action;
+            action = nullptr;
+            run();
+        }
+        return true;
+    }
+    QString step;
+    std::function<void()> action;
+};
+
+// Gives the user names and passwords in turn, then refuses; notes what was asked.
+class PasswordAnswers : public SyncQuestions
+{
+public:
+    bool askPassword(const QString &url, QString *user, QString *password, bool retry) override
+    {
+        asked << url + QLatin1Char('|') + *user + QLatin1Char('|') +
+                     (retry ? QStringLiteral("again") : QStringLiteral("first"));
+        if (answers.isEmpty())
+            return false;
+        *user = answers.first().first;
+        *password = answers.takeFirst().second;
+        return true;
+    }
+    QList<QPair<QString, QString>> answers;
+    QStringList asked;
+};
+
+} // namespace
+
+class TestSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void merge_data();
+    void merge();
+    void summaryCounts();
+    void retryWhenRemoteMoved();
+    void firstSyncOfAnEmptyWiki();
+    void errors_data();
+    void errors();
+
+    void remoteVanishes_data();
+    void remoteVanishes();
+    void fullDiskWhileMerging();
+    void killedInTheMiddle_data();
+    void killedInTheMiddle();
+
+    void overGitDaemon();
+    void overHttpWithAPassword();
+    void hostileTree_data();
+    void hostileTree();
+    void knownHosts_data();
+    void knownHosts();
+    void unknownHostIsAskedAndRemembered();
+
+private:
+    QTemporaryDir scratch;
+    int serial = 0;
+
+    // A remote and the two machines' folders, the base pages on both.
+    struct Setup
+    {
+        QString remote;
+        QString a;
+        QString b;
+    };
+    Setup twoMachines(const Pages &base)
+    {
+        Setup setup;
+        const QString root = scratch.path() + QStringLiteral("/case%1").arg(++serial);
+        QDir().mkpath(root + QStringLiteral("/a"));
+        QDir().mkpath(root + QStringLiteral("/b"));
+        setup.remote = makeRemote(root);
+        setup.a = root + QStringLiteral("/a");
+        setup.b = root + QStringLiteral("/b");
+        putPages(setup.a, base);
+        const SyncResult first = syncAs(setup.a, setup.remote, portable);
+        if (!first.ok)
+            qWarning("first sync: %s", qPrintable(first.error));
+        const SyncResult second = syncAs(setup.b, setup.remote, bureau);
+        if (!second.ok)
+            qWarning("second sync: %s", qPrintable(second.error));
+        return setup;
+    }
+};
+
+void TestSync::initTestCase()
+{
+    useTestSettings();
+    ignoreFileSizeSignal();
+    QVERIFY(scratch.isValid());
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("git")).isEmpty(),
+             "the git command is needed as a peer (scripts/setup.sh installs it)");
+}
+
+void TestSync::merge_data()
+{
+    QTest::addColumn<Pages>("base");
+    QTest::addColumn<Pages>("onA");
+    QTest::addColumn<Pages>("onB");
+    QTest::addColumn<Pages>("expected");
+
+    const QByteArray eight = lines(8);
+    QTest::newRow("changed on one side")
+        << Pages{{"Page", eight}} << Pages{{"Page", withLine(eight, 4, "quatre")}} << Pages{}
+        << Pages{{"Page", withLine(eight, 4, "quatre")}};
+    QTest::newRow("created on one side")
+        << Pages{{"Page", eight}} << Pages{} << Pages{{"Nouvelle", "neuve\n"}}
+        << Pages{{"Page", eight}, {"Nouvelle", "neuve\n"}};
+    QTest::newRow("both sides, apart")
+        << Pages{{"Page", eight}} << Pages{{"Page", withLine(eight, 1, "premier (A)")}}
+        << Pages{{"Page", withLine(eight, 8, "dernier (B)")}}
+        << Pages{{"Page", withLine(withLine(eight, 1, "premier (A)"), 8, "dernier (B)")}};
+    QTest::newRow("both sides, overlapping")
+        << Pages{{"Page", eight}} << Pages{{"Page", withLine(eight, 4, "quatre selon A")}}
+        << Pages{{"Page", withLine(eight, 4, "quatre selon B")}}
+        << Pages{{"Page", withLine(eight, 4, "quatre selon B")},
+                 {copyOf("Page", portable), withLine(eight, 4, "quatre selon A")}};
+    QTest::newRow("deleted there, edited here")
+        << Pages{{"Page", eight}, {"Autre", "x\n"}} << Pages{{"Page", QByteArray()}}
+        << Pages{{"Page", withLine(eight, 2, "deux")}}
+        << Pages{{"Page", withLine(eight, 2, "deux")}, {"Autre", "x\n"}};
+    QTest::newRow("edited there, deleted here")
+        << Pages{{"Page", eight}, {"Autre", "x\n"}} << Pages{{"Page", withLine(eight, 2, "deux")}}
+        << Pages{{"Page", QByteArray()}}
+        << Pages{{"Page", withLine(eight, 2, "deux")}, {"Autre", "x\n"}};
+    QTest::newRow("deleted on one side, unchanged on the other")
+        << Pages{{"Page", eight}, {"Autre", "x\n"}} << Pages{{"Page", QByteArray()}} << Pages{}
+        << Pages{{"Autre", "x\n"}};
+    QTest::newRow("same new title")
+        << Pages{{"Page", eight}} << Pages{{"Nouvelle", "écrite sur A\n"}}
+        << Pages{{"Nouvelle", "écrite sur B\n"}}
+        << Pages{{"Page", eight},
+                 {"Nouvelle", "écrite sur B\n"},
+                 {copyOf("Nouvelle", portable), "écrite sur A\n"}};
+    QTest::newRow("same new title, same text")
+        << Pages{{"Page", eight}} << Pages{{"Nouvelle", "pareil\n"}}
+        << Pages{{"Nouvelle", "pareil\n"}} << Pages{{"Page", eight}, {"Nouvelle", "pareil\n"}};
+
+    // "Été", "Noël", "Cœur" in Windows-1252: bytes that are no UTF-8.
+    const QByteArray latin = "\xC9t\xE9\nNo\xEBl\nligne 3\nligne 4\nligne 5\nC\x9C"
+                             "ur\n";
+    QTest::newRow("Windows-1252 page")
+        << Pages{{"Latin", latin}} << Pages{{"Latin", withLine(latin, 1, "\xC9t\xE9 chaud")}}
+        << Pages{{"Latin", withLine(latin, 6, "C\x9Cur gros")}}
+        << Pages{{"Latin", withLine(withLine(latin, 1, "\xC9t\xE9 chaud"), 6, "C\x9Cur gros")}};
+    const QByteArray crlf = "un\r\ndeux\r\ntrois\r\nquatre\r\ncinq\r\nsix\r\n";
+    QTest::newRow("CRLF page") << Pages{{"Dos", crlf}}
+                               << Pages{{"Dos", withLine(crlf, 1, "UN", "\r\n")}}
+                               << Pages{{"Dos", withLine(crlf, 6, "SIX", "\r\n")}}
+                               << Pages{{"Dos", withLine(withLine(crlf, 1, "UN", "\r\n"), 6, "SIX",
+                                                         "\r\n")}};
+    // Bytes that are no text are not merged line by line: both texts are kept whole, as for
+    // overlapping edits.
+    const QByteArray nuls = QByteArray("a\0b\nc\nd\ne\nf\ng\0h\n", 17);
+    QTest::newRow("page with NULs")
+        << Pages{{"Nuls", nuls}} << Pages{{"Nuls", withLine(nuls, 2, QByteArray("C\0", 2))}}
+        << Pages{{"Nuls", withLine(nuls, 6, "G")}}
+        << Pages{{"Nuls", withLine(nuls, 6, "G")},
+                 {copyOf("Nuls", portable), withLine(nuls, 2, QByteArray("C\0", 2))}};
+
+    Pages many;
+    Pages manyA;
+    Pages manyB;
+    Pages manyExpected;
+    for (int i = 0; i < 2000; ++i) {
+        const QString title = QStringLiteral("Page %1").arg(i, 4, 10, QLatin1Char('0'));
+        const QByteArray text = "page " + QByteArray::number(i) + "\n" + lines(6);
+        many.insert(title, text);
+        const QByteArray changed = withLine(text, 1, "page changée " + QByteArray::number(i));
+        (i < 1000 ? manyA : manyB).insert(title, changed);
+        manyExpected.insert(title, changed);
+    }
+    QTest::newRow("1,000 pages changed on each side") << many << manyA << manyB << manyExpected;
+}
+
+void TestSync::merge()
+{
+    QFETCH(Pages, base);
+    QFETCH(Pages, onA);
+    QFETCH(Pages, onB);
+    QFETCH(Pages, expected);
+
+    const Setup setup = twoMachines(base);
+    COMPARE_PAGES(pagesIn(setup.b), base);
+    putPages(setup.a, onA);
+    SyncResult result = syncAs(setup.a, setup.remote, portable);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    putPages(setup.b, onB);
+    result = syncAs(setup.b, setup.remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    result = syncAs(setup.a, setup.remote, portable);
+    QVERIFY2(result.ok, qPrintable(result.error));
+
+    COMPARE_PAGES(pagesIn(setup.b), expected);
+    COMPARE_PAGES(pagesIn(setup.a), expected);
+    // Both folders are what their last commit holds, and both are in step with the remote.
+    QCOMPARE(git(setup.a, {"status", "--porcelain"}), QByteArray());
+    QCOMPARE(git(setup.b, {"status", "--porcelain"}), QByteArray());
+    QCOMPARE(git(setup.a, {"rev-parse", "HEAD"}), git(setup.remote, {"rev-parse", "master"}));
+    QCOMPARE(git(setup.b, {"rev-parse", "HEAD"}), git(setup.remote, {"rev-parse", "master"}));
+}
+
+void TestSync::summaryCounts()
+{
+    const Pages base{{"A", "a\n"}, {"B", "b\n"}, {"C", "c\n"}, {"D", "d\n"}, {"E", "e\n"}};
+    const Setup setup = twoMachines(base);
+    putPages(setup.a, {{"A", "a2\n"}, {"B", "b2\n"}, {"C", "c2\n"}});
+    QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
+    putPages(setup.b, {{"D", "d2\n"}, {"E", "e2\n"}});
+    const SyncResult result = syncAs(setup.b, setup.remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.committed, (QStringList{"D", "E"}));
+    QCOMPARE(result.received, (QStringList{"A", "B", "C"}));
+    QCOMPARE(result.sent, (QStringList{"D", "E"}));
+    QCOMPARE(result.summary(), QStringLiteral("Synchronisé : 3 pages reçues, 2 envoyées"));
+
+    const SyncResult again = syncAs(setup.b, setup.remote, bureau);
+    QCOMPARE(again.summary(), QStringLiteral("Synchronisé : 0 page reçue, 0 envoyée"));
+}
+
+// Another machine pushes between this machine's fetch and its push: the push is refused, and
+// the sync fetches and merges again.
+void TestSync::retryWhenRemoteMoved()
+{
+    const Pages base{{"Page", lines(8)}};
+    const Setup setup = twoMachines(base);
+    const QString c = QFileInfo(setup.a).path() + QStringLiteral("/c");
+    QDir().mkpath(c);
+    QVERIFY(syncAs(c, setup.remote, QStringLiteral("tablette")).ok);
+
+    putPages(setup.b, {{"Page", withLine(lines(8), 8, "fin (B)")}});
+    StepHook hook(QStringLiteral("Envoi"), [&] {
+        putPages(c, {{"Page", withLine(lines(8), 1, "début (C)")}});
+        const SyncResult meanwhile = syncAs(c, setup.remote, QStringLiteral("tablette"));
+        QVERIFY(meanwhile.ok);
+    });
+    const SyncResult result = syncAs(setup.b, setup.remote, bureau, &hook);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.attempts, 2);
+    const QByteArray both = withLine(withLine(lines(8), 1, "début (C)"), 8, "fin (B)");
+    COMPARE_PAGES(pagesIn(setup.b), (Pages{{"Page", both}}));
+    QVERIFY(syncAs(c, setup.remote, QStringLiteral("tablette")).ok);
+    COMPARE_PAGES(pagesIn(c), (Pages{{"Page", both}}));
+}
+
+void TestSync::firstSyncOfAnEmptyWiki()
+{
+    const QString root = scratch.path() + QStringLiteral("/empty");
+    QDir().mkpath(root + QStringLiteral("/a"));
+    const QString remote = makeRemote(root);
+    const SyncResult result = syncAs(root + QStringLiteral("/a"), remote, portable);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.summary(), QStringLiteral("Synchronisé : 0 page reçue, 0 envoyée"));
+}
+
+void TestSync::errors_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no address") << QString() << "aucune adresse de dépôt distant n'est donnée";
+    QTest::newRow("missing folder") << "/nonexistent/remote.git"
+                                    << "connexion au dépôt distant « /nonexistent/remote.git » "
+                                       "impossible : ";
+    QTest::newRow("refused connection") << "git://127.0.0.1:1/remote.git"
+                                        << "connexion au dépôt distant « "
+                                           "git://127.0.0.1:1/remote.git » impossible : ";
+}
+
+void TestSync::errors()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, message);
+    const QString dir = scratch.path() + QStringLiteral("/errors%1").arg(++serial);
+    QDir().mkpath(dir);
+    putPages(dir, {{"Page", "texte\n"}});
+    const SyncResult result = syncAs(dir, url, portable);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.startsWith(message), qPrintable(result.error));
+    COMPARE_PAGES(pagesIn(dir), (Pages{{"Page", "texte\n"}}));
+    // The local change is in the history all the same.
+    QCOMPARE(git(dir, {"status", "--porcelain"}), QByteArray());
+}
+
+void TestSync::remoteVanishes_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("before the connection") << QStringLiteral("Connexion");
+    QTest::newRow("mid-fetch") << QStringLiteral("Réception");
+    QTest::newRow("before the push") << QStringLiteral("Envoi");
+}
+
+// The remote goes away in the middle of a sync: every page is whole, the repository usable,
+// the sync says why in French, and the next one, with the remote back, finishes the work.
+void TestSync::remoteVanishes()
+{
+    QFETCH(QString, step);
+    const Setup setup = twoMachines({{"Page", lines(8)}, {"Autre", "x\n"}});
+    putPages(setup.a, {{"Page", withLine(lines(8), 1, "un (A)")}, {"Grande", lines(3000)}});
+    QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
+    putPages(setup.b, {{"Page", withLine(lines(8), 8, "huit (B)")}});
+
+    const QString away = setup.remote + QStringLiteral(".away");
+    StepHook hook(step, [&] { QVERIFY(QDir().rename(setup.remote, away)); });
+    const SyncResult broken = syncAs(setup.b, setup.remote, bureau, &hook);
+    QVERIFY(QDir().rename(away, setup.remote));
+    if (!broken.ok)
+        QVERIFY2(!broken.error.isEmpty(), "a failed sync says why");
+
+    const Pages partial = pagesIn(setup.b);
+    const QByteArray page = partial.value("Page");
+    QVERIFY2(page == withLine(lines(8), 8, "huit (B)") ||
+                 page == withLine(withLine(lines(8), 1, "un (A)"), 8, "huit (B)"),
+             page.constData());
+    QVERIFY(!partial.contains("Grande") || partial.value("Grande") == lines(3000));
+    QVERIFY(!git(setup.b, {"rev-parse", "HEAD"}).isEmpty());
+
+    const SyncResult next = syncAs(setup.b, setup.remote, bureau);
+    QVERIFY2(next.ok, qPrintable(next.error));
+    const Pages expected{{"Page", withLine(withLine(lines(8), 1, "un (A)"), 8, "huit (B)")},
+                         {"Autre", "x\n"},
+                         {"Grande", lines(3000)}};
+    COMPARE_PAGES(pagesIn(setup.b), expected);
+    QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
+    COMPARE_PAGES(pagesIn(setup.a), expected);
+}
+
+// The disk fills while the merged pages are written (pluvo-sync with a small RLIMIT_FSIZE):
+// the page keeps its previous text whole, the sync fails with a French message, and the next
+// one finishes.
+void TestSync::fullDiskWhileMerging()
+{
+    const Setup setup = twoMachines({{"Petite", "a\n"}, {"Grande", "courte\n"}});
+    const QByteArray large = lines(20000, "une ligne qui se répète ");
+    putPages(setup.a, {{"Grande", large}, {"Petite", "a2\n"}});
+    QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
+
+    const ProcessRun run =
+        runProcess(QStringLiteral("prlimit"), {QStringLiteral("--fsize=200000:200000"),
+                                               QStringLiteral("--"), QStringLiteral(PLUVO_SYNC_BIN),
+                                               QStringLiteral("--remote"), setup.remote, setup.b});
+    QVERIFY2(run.finished, qPrintable(run.diagnostics()));
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errText().startsWith(QStringLiteral("pluvo-sync : synchronisation inachevée : ")),
+             qPrintable(run.diagnostics()));
+    QVERIFY2(run.errText().contains(QStringLiteral("« Grande »")), qPrintable(run.diagnostics()));
+    const Pages partial = pagesIn(setup.b);
+    QCOMPARE(partial.value("Grande"), QByteArray("courte\n"));
+
+    const SyncResult next = syncAs(setup.b, setup.remote, bureau);
+    QVERIFY2(next.ok, qPrintable(next.error));
+    COMPARE_PAGES(pagesIn(setup.b), (Pages{{"Petite", "a2\n"}, {"Grande", large}}));
+}
+
+void TestSync::killedInTheMiddle_data()
+{
+    QTest::addColumn<int>("delay");
+    for (int delay : {1, 20, 60, 120, 250, 500})
+        QTest::addRow("killed after %d ms", delay) << delay;
+}
+
+// pluvo-sync killed with SIGKILL somewhere in a sync that receives 1,500 pages and merges
+// them with 10 local ones: every page holds one of its whole texts, and the next sync ends
+// with every edit of both machines.
+void TestSync::killedInTheMiddle()
+{
+    QFETCH(int, delay);
+    Pages base;
+    Pages onA;
+    Pages onB;
+    for (int i = 0; i < 1500; ++i) {
+        const QString title = QStringLiteral("P%1").arg(i);
+        base.insert(title, "base " + QByteArray::number(i) + "\n" + lines(5));
+        onA.insert(title, withLine(base.value(title), 1, "A " + QByteArray::number(i)));
+    }
+    for (int i = 0; i < 10; ++i) {
+        const QString title = QStringLiteral("B%1").arg(i);
+        onB.insert(title, "local " + QByteArray::number(i) + "\n");
+    }
+    const Setup setup = twoMachines(base);
+    putPages(setup.a, onA);
+    QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
+    putPages(setup.b, onB);
+
+    QProcess child;
+    child.start(QStringLiteral(PLUVO_SYNC_BIN),
+                {QStringLiteral("--remote"), setup.remote, setup.b});
+    QVERIFY(child.waitForStarted());
+    QThread::msleep(ulong(delay));
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished();
+
+    const Pages partial = pagesIn(setup.b);
+    for (auto it = partial.begin(); it != partial.end(); ++it) {
+        const bool whole = it.value() == base.value(it.key()) ||
+                           it.value() == onA.value(it.key()) || it.value() == onB.value(it.key());
+        QVERIFY2(whole, qPrintable(it.key()));
+    }
+
+    const SyncResult next = syncAs(setup.b, setup.remote, bureau);
+    QVERIFY2(next.ok, qPrintable(next.error));
+    Pages expected = onA;
+    for (auto it = onB.begin(); it != onB.end(); ++it)
+        expected.insert(it.key(), it.value());
+    COMPARE_PAGES(pagesIn(setup.b), expected);
+    QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
+    COMPARE_PAGES(pagesIn(setup.a), expected);
+}
+
+// Two machines in step over git://, with a git daemon started on this machine's loopback.
+void TestSync::overGitDaemon()
+{
+    const QString root = scratch.path() + QStringLiteral("/daemon");
+    QDir().mkpath(root + QStringLiteral("/a"));
+    QDir().mkpath(root + QStringLiteral("/b"));
+    makeRemote(root);
+    QProcess daemon;
+    int port = 0;
+    for (int attempt = 0; attempt < 5 && !port; ++attempt) {
+        const int candidate = 20000 + int(QRandomGenerator::global()->bounded(20000));
+        daemon.start(QStringLiteral("git"),
+                     {QStringLiteral("daemon"), QStringLiteral("--reuseaddr"),
+                      QStringLiteral("--export-all"), QStringLiteral("--enable=receive-pack"),
+                      QStringLiteral("--listen=127.0.0.1"),
+                      QStringLiteral("--port=%1").arg(candidate),
+                      QStringLiteral("--base-path=") + root, root});
+        QVERIFY(daemon.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000 && daemon.state() == QProcess::Running) {
+            const ProcessRun probe =
+                runProcess(QStringLiteral("git"),
+                           {QStringLiteral("ls-remote"),
+                            QStringLiteral("git://127.0.0.1:%1/remote.git").arg(candidate)},
+                           {}, 5000);
+            if (probe.finished && probe.exitCode == 0) {
+                port = candidate;
+                break;
+            }
+            QThread::msleep(50);
+        }
+        if (!port) {
+            daemon.kill();
+            daemon.waitForFinished();
+        }
+    }
+    QVERIFY2(port, "git daemon did not start on the loopback");
+    const QString url = QStringLiteral("git://127.0.0.1:%1/remote.git").arg(port);
+
+    putPages(root + QStringLiteral("/a"), {{"Accueil", lines(6)}});
+    SyncResult result = syncAs(root + QStringLiteral("/a"), url, portable);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.sent, QStringList{"Accueil"});
+    result = syncAs(root + QStringLiteral("/b"), url, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.received, QStringList{"Accueil"});
+    putPages(root + QStringLiteral("/b"), {{"Accueil", withLine(lines(6), 6, "six (B)")}});
+    putPages(root + QStringLiteral("/a"), {{"Accueil", withLine(lines(6), 1, "un (A)")}});
+    QVERIFY(syncAs(root + QStringLiteral("/a"), url, portable).ok);
+    result = syncAs(root + QStringLiteral("/b"), url, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(syncAs(root + QStringLiteral("/a"), url, portable).ok);
+    const Pages expected{{"Accueil", withLine(withLine(lines(6), 1, "un (A)"), 6, "six (B)")}};
+    COMPARE_PAGES(pagesIn(root + QStringLiteral("/a")), expected);
+    COMPARE_PAGES(pagesIn(root + QStringLiteral("/b")), expected);
+    daemon.kill();
+    daemon.waitForFinished();
+}
+
+// Two machines in step over http:// behind a password (git http-backend on the loopback): the
+// password is asked, asked again when refused, and written nowhere in the wiki or its
+// repository; a refused question stops the sync, and endless wrong answers end it too.
+void TestSync::overHttpWithAPassword()
+{
+    const QString root = scratch.path() + QStringLiteral("/http");
+    const QString a = root + QStringLiteral("/a");
+    const QString b = root + QStringLiteral("/b");
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    const QString remote = makeRemote(root);
+    const QByteArray secret = "mot-de-passe-9f3c";
+    HttpGitRemote server(root, "camille", secret);
+    QVERIFY2(server.port(), "no port on the loopback");
+    const QString url = server.url(QStringLiteral("remote.git"));
+
+    putPages(a, {{"Accueil", lines(6)}});
+    PasswordAnswers wrongThenRight;
+    wrongThenRight.answers = {{"camille", "faux"}, {"camille", QString::fromUtf8(secret)}};
+    SyncResult result = syncAs(a, url, portable, &wrongThenRight);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(wrongThenRight.asked, (QStringList{url + QStringLiteral("||first"),
+                                                url + QStringLiteral("|camille|again")}));
+    QCOMPARE(result.sent, QStringList{"Accueil"});
+    QCOMPARE(git(remote, {"show", "master:Accueil"}), lines(6));
+    QVERIFY(server.refused() >= 2);
+
+    PasswordAnswers refusing;
+    result = syncAs(b, url, bureau, &refusing);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("identification annulée")),
+             qPrintable(result.error));
+    QCOMPARE(refusing.asked.size(), 1);
+    COMPARE_PAGES(pagesIn(b), Pages());
+
+    PasswordAnswers alwaysWrong;
+    for (int i = 0; i < 50; ++i)
+        alwaysWrong.answers.append({QStringLiteral("camille"), QStringLiteral("faux")});
+    result = syncAs(b, url, bureau, &alwaysWrong);
+    QVERIFY(!result.ok);
+    QVERIFY2(!result.error.isEmpty(), "a refused sync says why");
+    QVERIFY(alwaysWrong.asked.size() < 50);
+
+    PasswordAnswers right;
+    right.answers = {{"camille", QString::fromUtf8(secret)}};
+    result = syncAs(b, url, bureau, &right);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.received, QStringList{"Accueil"});
+    COMPARE_PAGES(pagesIn(b), (Pages{{"Accueil", lines(6)}}));
+
+    QVERIFY(!anyFileHolds(a, secret));
+    QVERIFY(!anyFileHolds(b, secret));
+}
+
+void TestSync::hostileTree_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("written");
+    QTest::newRow(".git/hooks/post-checkout") << ".git"
+                                              << ".git/hooks/post-checkout";
+    QTest::newRow(".GIT/hooks/post-checkout") << ".GIT"
+                                              << ".git/hooks/post-checkout";
+    QTest::newRow("../evil") << ".."
+                             << "../evil";
+}
+
+// A remote whose tree holds a path that leaves the wiki or enters .git (made with git mktree,
+// which lets such names through): the sync refuses it and writes nothing.
+void TestSync::hostileTree()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, written);
+    const Setup setup = twoMachines({{"Page", "texte\n"}});
+    const QString work = QFileInfo(setup.a).path() + QStringLiteral("/forge");
+    git(QFileInfo(work).path(), {"clone", "-q", setup.remote, work});
+    const QString blob =
+        QString::fromUtf8(git(work, {"hash-object", "-w", setup.a + "/Page"})).trimmed();
+    QProcess mktree;
+    auto makeTree = [&](const QByteArray &listing) {
+        mktree.setWorkingDirectory(work);
+        mktree.start(QStringLiteral("git"), {QStringLiteral("mktree")});
+        mktree.waitForStarted();
+        mktree.write(listing);
+        mktree.closeWriteChannel();
+        mktree.waitForFinished();
+        return mktree.readAllStandardOutput().trimmed();
+    };
+    QByteArray root;
+    if (entry == QLatin1String("..")) {
+        const QByteArray up = makeTree("100644 blob " + blob.toLatin1() + "\tevil\n");
+        root = makeTree("040000 tree " + up + "\t..\n100644 blob " + blob.toLatin1() + "\tPage\n");
+    } else {
+        const QByteArray hooks = makeTree("100755 blob " + blob.toLatin1() + "\tpost-checkout\n");
+        const QByteArray dotGit = makeTree("040000 tree " + hooks + "\thooks\n");
+        root = makeTree("040000 tree " + dotGit + "\t" + entry.toLatin1() + "\n100644 blob " +
+                        blob.toLatin1() + "\tPage\n");
+    }
+    QVERIFY(!root.isEmpty());
+    const QString parent = QString::fromUtf8(git(work, {"rev-parse", "HEAD"})).trimmed();
+    const QString commit = QString::fromUtf8(git(work, {"commit-tree", QString::fromLatin1(root),
+                                                        "-p", parent, "-m", "hostile"}))
+                               .trimmed();
+    git(work, {"push", "-q", "origin", commit + ":refs/heads/master"});
+
+    putPages(setup.b, {{"Locale", "à moi\n"}});
+    const SyncResult result = syncAs(setup.b, setup.remote, bureau);
+    QVERIFY(!result.ok);
+    QVERIFY2(result.error.contains(QStringLiteral("chemin dangereux")), qPrintable(result.error));
+    QVERIFY(!QFile::exists(setup.b + QLatin1Char('/') + written));
+    QVERIFY(!QFile::exists(setup.b + QStringLiteral("/.GIT")));
+    COMPARE_PAGES(pagesIn(setup.b), (Pages{{"Page", "texte\n"}, {"Locale", "à moi\n"}}));
+}
+
+void TestSync::knownHosts_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("result");
+
+    // Key blobs: string type, then the key's bytes.
+    auto blob = [](const QByteArray &type, const QByteArray &bytes) {
+        QByteArray key;
+        const quint32 n = quint32(type.size());
+        key += char(n >> 24);
+        key += char(n >> 16);
+        key += char(n >> 8);
+        key += char(n);
+        return key + type + bytes;
+    };
+    const QByteArray key = blob("ssh-ed25519", "0123456789abcdef0123456789abcdef").toBase64();
+    const QByteArray other = blob("ssh-ed25519", "fedcba9876543210fedcba9876543210").toBase64();
+    const QByteArray rsa = blob("ssh-rsa", "another kind of key").toBase64();
+    const int known = int(KnownHosts::Result::Known);
+    const int unknown = int(KnownHosts::Result::Unknown);
+    const int changed = int(KnownHosts::Result::Changed);
+    // |1|salt|hash of "serveur.example" with the salt "0123456789abcdefghij".
+    const QByteArray salt = "0123456789abcdefghij";
+    const QByteArray hashed =
+        "|1|" + salt.toBase64() + "|" +
+        QMessageAuthenticationCode::hash("serveur.example", salt, QCryptographicHash::Sha1)
+            .toBase64();
+
+    QTest::newRow("listed") << "serveur.example ssh-ed25519 " + key + "\n"
+                            << "serveur.example" << 22 << known;
+    QTest::newRow("listed among others") << "autre,serveur.example ssh-ed25519 " + key + " c\n"
+                                         << "serveur.example" << 22 << known;
+    QTest::newRow("not listed") << "autre ssh-ed25519 " + key + "\n"
+                                << "serveur.example" << 22 << unknown;
+    QTest::newRow("empty file") << QByteArray() << "serveur.example" << 22 << unknown;
+    QTest::newRow("another key") << "serveur.example ssh-ed25519 " + other + "\n"
+                                 << "serveur.example" << 22 << changed;
+    QTest::newRow("only a key of another type") << "serveur.example ssh-rsa " + rsa + "\n"
+                                                << "serveur.example" << 22 << unknown;
+    QTest::newRow("hashed name") << hashed + " ssh-ed25519 " + key + "\n"
+                                 << "serveur.example" << 22 << known;
+    QTest::newRow("hashed name, another key") << hashed + " ssh-ed25519 " + other + "\n"
+                                              << "serveur.example" << 22 << changed;
+    QTest::newRow("other port") << "[serveur.example]:2222 ssh-ed25519 " + key + "\n"
+                                << "serveur.example" << 2222 << known;
+    QTest::newRow("listed for port 22 only") << "serveur.example ssh-ed25519 " + key + "\n"
+                                             << "serveur.example" << 2222 << unknown;
+    QTest::newRow("wildcard") << "*.example ssh-ed25519 " + key + "\n"
+                              << "serveur.example" << 22 << known;
+    QTest::newRow("negated") << "*.example,!serveur.example ssh-ed25519 " + key + "\n"
+                             << "serveur.example" << 22 << unknown;
+    QTest::newRow("revoked") << "@revoked serveur.example ssh-ed25519 " + key +
+                                    "\n"
+                                    "serveur.example "
+                                    "ssh-ed25519 " +
+                                    key + "\n"
+                             << "serveur.example" << 22 << changed;
+}
+
+void TestSync::knownHosts()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(int, result);
+    const QString path = scratch.path() + QStringLiteral("/known_hosts%1").arg(++serial);
+    putPages(QFileInfo(path).path(), {{QFileInfo(path).fileName(), file}});
+    // The blob of the rows' key.
+    const QByteArray key =
+        QByteArray("\0\0\0\x0bssh-ed25519", 15) + "0123456789abcdef0123456789abcdef";
+    QCOMPARE(int(KnownHosts::check(path, host, port, key)), result);
+}
+
+// An unknown host is asked about with its fingerprint; accepted, it is added to the file and
+// known from then on.
+void TestSync::unknownHostIsAskedAndRemembered()
+{
+    const QString path = scratch.path() + QStringLiteral("/ssh%1/known_hosts").arg(++serial);
+    const QByteArray key =
+        QByteArray("\0\0\0\x0bssh-ed25519", 15) + "0123456789abcdef0123456789abcdef";
+    QCOMPARE(KnownHosts::check(path, "serveur.example", 2222, key), KnownHosts::Result::Unknown);
+    QString error;
+    QVERIFY(KnownHosts::add(path, "serveur.example", 2222, key, &error));
+    QCOMPARE(KnownHosts::check(path, "serveur.example", 2222, key), KnownHosts::Result::Known);
+    QCOMPARE(KnownHosts::check(path, "serveur.example", 22, key), KnownHosts::Result::Unknown);
+    QVERIFY(KnownHosts::fingerprint(key).startsWith(QStringLiteral("SHA256:")));
+    QCOMPARE(QString::fromUtf8(readFile(path)),
+             QStringLiteral("[serveur.example]:2222 ssh-ed25519 ") +
+                 QString::fromLatin1(key.toBase64()) + QLatin1Char('\n'));
+}
+
+QTEST_GUILESS_MAIN(TestSync)
+#include "tst_sync.moc"
