@@ -1,9 +1,11 @@
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
+#include "app/gotopagedialog.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
 #include "app/session.h"
+#include "app/statusmessages.h"
 #include "app/windowextras.h"
 #include "core/titles.h"
 #include "core/wiki.h"
@@ -68,7 +70,7 @@ void EditWindow::restoreSession()
     }
     Session::markRestore(settings, Session::RestoreStep::None);
     if (!settings.value(Session::showTips, true).toBool()) {
-        ui->tipsLabel->hide();
+        ui->tipsBox->hide();
         ui->actionAstuces->setChecked(false);
     }
     if (!settings.value(Session::showPagesList, true).toBool()) {
@@ -76,6 +78,7 @@ void EditWindow::restoreSession()
         ui->actionListe_des_pages->setChecked(false);
     }
     searchPanel->setShown(settings.value(Session::showSearch, false).toBool());
+    restorePanelsSplitter(ui->splitter);
     settings.sync();
 }
 
@@ -86,6 +89,7 @@ EditWindow::~EditWindow()
     settings.setValue(Session::showTips, ui->actionAstuces->isChecked());
     settings.setValue(Session::showPagesList, ui->actionListe_des_pages->isChecked());
     saveWindowGeometry(this);
+    savePanelsSplitter(ui->splitter);
     settings.setValue(Session::showSearch, searchPanel->isShown());
     settings.sync();
 
@@ -163,6 +167,7 @@ void EditWindow::openWiki(QString path)
     dispTree();
     setWindowTitle(QStringLiteral("Pluvo - ") + QDir(wiki->dir()).dirName());
     ui->actionNouveau->setEnabled(true);
+    ui->actionAller_a_la_page->setEnabled(true);
     ui->listView->setEnabled(true);
     ui->actionExporter_en_HTML->setEnabled(true);
     ui->actionGenIndex->setEnabled(true);
@@ -181,6 +186,7 @@ void EditWindow::pageSaved(QString title)
     updatePageTree(ui->listView, wiki->model().categories, wiki->model().uncategorizedPages,
                    change);
     searchPanel->pageSaved(title);
+    ui->statusbar->showMessage(savedMessage(title), messageTimeout);
 }
 
 void EditWindow::openPage(QTreeWidgetItem *item)
@@ -203,27 +209,52 @@ void EditWindow::openPage(QUrl url)
 
 void EditWindow::createPage()
 {
-    bool ok = false;
-    const QString title = QInputDialog::getText(this, QStringLiteral("Nouvelle page"),
-                                                QStringLiteral("Titre de la nouvelle page :"),
-                                                QLineEdit::Normal, QString(), &ok);
-    if (ok && !title.isEmpty())
-        openPage(title);
+    // A title the folder cannot hold is refused before any tab opens, and asked again.
+    QString title;
+    for (;;) {
+        bool ok = false;
+        title = QInputDialog::getText(this, QStringLiteral("Nouvelle page"),
+                                      QStringLiteral("Titre de la nouvelle page :"),
+                                      QLineEdit::Normal, title, &ok);
+        if (!ok || title.isEmpty())
+            return;
+        const QString refusal = newPageTitleRefusal(title);
+        if (refusal.isEmpty())
+            break;
+        QMessageBox::warning(this, QStringLiteral("Titre refusé"),
+                             QStringLiteral("La page « ") + title +
+                                 QStringLiteral(" » ne peut pas être créée : ") + refusal +
+                                 QStringLiteral("."));
+    }
+    openPage(title);
+}
+
+void EditWindow::goToPage()
+{
+    openPage(GoToPageDialog::choose(this, wiki->model().pageFiles));
 }
 
 void EditWindow::exportWiki()
 {
-    exportWikiInteractively(this, *wiki);
+    exportDone(exportWikiInteractively(this, *wiki));
 }
 
 void EditWindow::exportWiki(QString destination)
 {
-    exportWikiTo(this, *wiki, destination);
+    exportDone(exportWikiTo(this, *wiki, destination));
+}
+
+void EditWindow::exportDone(const ExportOutcome &outcome)
+{
+    if (outcome.ran)
+        ui->statusbar->showMessage(
+            exportedMessage(outcome.exported, outcome.failed, outcome.destination), messageTimeout);
 }
 
 void EditWindow::generateIndex()
 {
     const QString title = QStringLiteral("index");
+    const int listed = wiki->model().pageFiles.size();
     const IndexWrite written = writeIndexPage(this, *wiki);
     if (written == IndexWrite::Declined)
         return;
@@ -231,6 +262,8 @@ void EditWindow::generateIndex()
     closeTab(ui->tabWidget->currentIndex());
     openPage(title);
     // A page that could not be written is not a page of the folder.
-    if (written == IndexWrite::Written)
+    if (written == IndexWrite::Written) {
         pageSaved(title);
+        ui->statusbar->showMessage(indexMessage(listed), messageTimeout);
+    }
 }

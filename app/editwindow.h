@@ -13,6 +13,7 @@ class EditWindow;
 }
 QT_END_NAMESPACE
 
+struct ExportOutcome;
 class PageTabs;
 class SearchPanel;
 class Wiki;
@@ -35,6 +36,7 @@ public slots:
     void openPage(QString title);
     void openPage(QUrl url);
     void createPage();
+    void goToPage();
     void about();
     void aboutQt();
     void openWiki();
@@ -50,6 +52,10 @@ protected:
 
 private:
     void restoreSession();
+    void exportDone(const ExportOutcome &outcome);
+
+    // How long a message of the status bar stays, in milliseconds.
+    static constexpr int messageTimeout = 10000;
 
     Ui::EditWindow *ui;
     Wiki *wiki;

@@ -217,6 +217,7 @@ void WTextZone::setTitle(QString title)
 void WTextZone::setDir(QString dir)
 {
     page->setStore(PageStore(dir));
+    ui->formatedDisplay->setStore(PageStore(dir));
 }
 
 // Shows the page that the document just read: rendered, or its start read-only.
