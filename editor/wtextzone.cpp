@@ -2,6 +2,7 @@
 #include "ui_wtextzone.h"
 
 #include "core/pagelimits.h"
+#include "editor/findbar.h"
 #include "editor/pagedocument.h"
 #include "editor/pageview.h"
 #include "resources/resources.h"
@@ -44,6 +45,9 @@ WTextZone::WTextZone(QWidget *parent)
     ui->plainTextEdit->setPage(page);
     ui->formatedDisplay->setOpenLinks(false);
     connect(page, &PageDocument::becameWhole, this, &WTextZone::becameWhole);
+    auto *findBar = new FindBar(ui->plainTextEdit, ui->formatedDisplay, this);
+    ui->verticalLayout->addWidget(findBar);
+    findBar->addShortcuts(this);
     viewMode();
 }
 
