@@ -36,12 +36,15 @@ function(pluvo_add_man_page target summary)
     file(WRITE ${include}.new "[NAME]\n${target} \\- ${summary}\n")
     configure_file(${include}.new ${include} COPYONLY)
     # The program runs in the locale help2man gives it, C.UTF-8 here, so that its texts keep their
-    # accents whatever the build's locale; gzip -n keeps no time stamp.
+    # accents whatever the build's locale; gzip -n keeps no time stamp. help2man runs the program
+    # through the shell without quoting its path: it is named from its own folder, so that a build
+    # folder whose path holds a space works.
     add_custom_command(OUTPUT ${page}.gz
         COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen ${date}
                 ${PLUVO_HELP2MAN} --no-info --locale=C.UTF-8 --include=${include} --output=${page}
-                $<TARGET_FILE:${target}>
+                ./$<TARGET_FILE_NAME:${target}>
         COMMAND ${PLUVO_GZIP} -9nf ${page}
+        WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
         DEPENDS ${target} ${include}
         COMMENT "Manual page of ${target}"
         VERBATIM)

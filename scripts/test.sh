@@ -3,6 +3,8 @@
 # of scripts/ci/ in the order of its name. The tests are configured on whatever the folder
 # `build` held before (scripts/run.sh configures it without them), and a run that finds no
 # test fails. The last line counts what really ran: each test of ctest, and each further check.
+# A test or a check that exits with 77 could not run here: it is counted as skipped (and its
+# "SKIP" lines say why), never as passed.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
@@ -14,6 +16,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 passed=0
 failed=0
+skipped=0
 
 # ctest's summary line: "100% tests passed, 0 tests failed out of 14".
 (cd build && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure \
@@ -22,13 +25,19 @@ status=$?
 cat "$log"
 summary=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$log" |
     tail -n 1)
-# A skipped test (exit code 77: a tool missing) counts among ctest's passed ones; not here.
+# A skipped test (exit code 77: a tool missing, no other user) counts among ctest's passed
+# ones; not here.
 skipped=$(grep -c '^[[:space:]]*[0-9]* - .* (Skipped)$' "$log")
+# What was skipped and why, in skipped tests and in tests that passed: the "SKIP" lines of their
+# output, which ctest keeps in its log.
+skips=$(awk '/^[0-9]+\/[0-9]+ Test: /{name=$3} /^SKIP/{print "   " name ": " $0}' \
+    build/Testing/Temporary/LastTest.log 2>/dev/null)
 if [ -n "$summary" ]; then
     set -- $summary
     failed=$((failed + $1))
     passed=$((passed + $2 - $1 - skipped))
     [ "$skipped" -eq 0 ] || echo "== $skipped test(s) skipped, not counted"
+    [ -z "$skips" ] || printf '== skipped here:\n%s\n' "$skips"
     if [ "$2" -eq 0 ]; then
         echo "FAIL: ctest ran no test"
         failed=$((failed + 1))
@@ -46,8 +55,13 @@ for step in scripts/ci/*.sh; do
     [ -e "$step" ] || continue
     steps=$((steps + 1))
     echo "== $step"
-    if sh "$step"; then
+    sh "$step"
+    status=$?
+    if [ $status -eq 0 ]; then
         passed=$((passed + 1))
+    elif [ $status -eq 77 ]; then
+        echo "SKIP: $step could not run here, not counted"
+        skipped=$((skipped + 1))
     else
         echo "FAIL: $step"
         failed=$((failed + 1))
@@ -59,5 +73,9 @@ if [ $steps -eq 0 ]; then
 fi
 
 echo
-echo "checks: $passed passed, $failed failed"
+if [ "$skipped" -eq 0 ]; then
+    echo "checks: $passed passed, $failed failed"
+else
+    echo "checks: $passed passed, $failed failed, $skipped skipped"
+fi
 [ $failed -eq 0 ]

@@ -67,17 +67,12 @@ inline ProcessRun runProcess(const QString &program, const QStringList &argument
     return run;
 }
 
-// Runs this test program again with the variables added to its environment, through the
-// wrapper command when there is one (to run it as another user, say): its main() sees the
-// variables and plays the part they name instead of running the tests.
-inline ProcessRun runThisTest(const QMap<QString, QString> &variables, QStringList wrapper = {},
-                              int timeout = 300000)
+// Runs this test program again with the variables added to its environment: its main() sees
+// the variables and plays the part they name instead of running the tests. (As another user:
+// OtherUser::runThisTest of otheruser.h.)
+inline ProcessRun runThisTest(const QMap<QString, QString> &variables, int timeout = 300000)
 {
-    const QString self = QCoreApplication::applicationFilePath();
-    if (wrapper.isEmpty())
-        return runProcess(self, {}, variables, timeout);
-    const QString program = wrapper.takeFirst();
-    return runProcess(program, wrapper << self, variables, timeout);
+    return runProcess(QCoreApplication::applicationFilePath(), {}, variables, timeout);
 }
 
 // A child process that, after a few seconds, opens the FIFO for writing again and again and

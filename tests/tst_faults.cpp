@@ -16,6 +16,7 @@
 #include "common/filesizesignal.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
+#include "otheruser.h"
 #include "testfiles.h"
 #include "testsettings.h"
 #include "windowdriver.h"
@@ -197,13 +198,13 @@ struct ChildRun
     QMap<QString, QString> values; // the other lines, by key
 };
 
-// The wrapper, if any, starts the child (to run it as another user).
+// The child runs as the other user when one is given.
 ChildRun runScenario(const QString &scenario, qint64 fileSizeLimit,
-                     QMap<QString, QString> variables, const QStringList &wrapper = {})
+                     QMap<QString, QString> variables, const OtherUser *user = nullptr)
 {
     variables.insert(QStringLiteral("PLUVO_FAULTS_SCENARIO"), scenario);
     variables.insert(QStringLiteral("PLUVO_FAULTS_FILE_LIMIT"), QString::number(fileSizeLimit));
-    const ProcessRun child = runThisTest(variables, wrapper);
+    const ProcessRun child = user ? user->runThisTest(variables) : runThisTest(variables);
     ChildRun run;
     run.diagnostics = child.diagnostics();
     const QString output = QString::fromUtf8(child.out);
@@ -669,25 +670,24 @@ void TestFaults::unreadablePageIsNotOverwritten()
     QFETCH(QString, typed);
     QFETCH(QString, answers);
     QFETCH(bool, replaced);
-    if (geteuid() != 0)
-        QSKIP("the test runs its child as another user");
-    QTemporaryDir root;
-    const QString wiki = root.path() + "/wiki";
+    if (!OtherUser::unavailable().isEmpty())
+        QSKIP(qPrintable(OtherUser::unavailable()));
+    const OtherUser user;
+    QVERIFY2(user.error().isEmpty(), qPrintable(user.error()));
+    const QString wiki = user.folder() + "/wiki";
     makeWiki(wiki);
     const QByteArray old = "ancien texte de p\n";
-    QCOMPARE(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
     QCOMPARE(::chmod(QFile::encodeName(wiki).constData(), 0777), 0);
     // A page its owner may write but not read.
-    QCOMPARE(::chown(QFile::encodeName(wiki + "/p").constData(), 65534, 65534), 0);
+    QCOMPARE(::chown(QFile::encodeName(wiki + "/p").constData(), OtherUser::id, OtherUser::id), 0);
     QCOMPARE(::chmod(QFile::encodeName(wiki + "/p").constData(), 0200), 0);
 
-    const ChildRun run =
-        runScenario("unreadable", 0,
-                    {{"PLUVO_FAULTS_WIKI", wiki},
-                     {"PLUVO_FAULTS_PAGE", "p"},
-                     {"PLUVO_FAULTS_TYPED", typed},
-                     {"PLUVO_FAULTS_AT_EXIT", answers}},
-                    {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    const ChildRun run = runScenario("unreadable", 0,
+                                     {{"PLUVO_FAULTS_WIKI", wiki},
+                                      {"PLUVO_FAULTS_PAGE", "p"},
+                                      {"PLUVO_FAULTS_TYPED", typed},
+                                      {"PLUVO_FAULTS_AT_EXIT", answers}},
+                                     &user);
     QVERIFY2(run.finished, qPrintable(run.diagnostics));
     QStringList expected{readFailure("p", QStringLiteral("permission refusée"))};
     if (!typed.isEmpty())
@@ -742,7 +742,7 @@ int main(int argc, char *argv[])
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TestFaults test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return execSuite(&test, argc, argv, {"unreadablePageIsNotOverwritten"});
 }
 
 #include "tst_faults.moc"

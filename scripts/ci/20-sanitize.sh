@@ -3,14 +3,19 @@
 # build-asan (or $PLUVO_ASAN_BUILD_DIR) and runs the whole test suite there. Any report fails
 # the run: memory errors, undefined behaviour, and leaks found by LeakSanitizer at exit,
 # except Qt's own one-time allocations listed with their reasons in tests/lsan.supp.
+# $PLUVO_ASAN_TARGETS (targets to build) and $PLUVO_ASAN_LABEL (ctest label of the tests to
+# run) narrow the run down.
 set -eu
 cd "$(dirname "$0")/../.."
 root=$PWD
 build=${PLUVO_ASAN_BUILD_DIR:-build-asan}
+targets=${PLUVO_ASAN_TARGETS:-}
+label=${PLUVO_ASAN_LABEL:-}
 
 cmake -S . -B "$build" -DPLUVO_SANITIZE=ON -DPLUVO_BUILD_TESTS=ON -DPLUVO_BUILD_BENCH=OFF \
     -DCMAKE_BUILD_TYPE=Debug
-cmake --build "$build" -j"$(nproc)"
+# shellcheck disable=SC2086 # the targets are words
+cmake --build "$build" -j"$(nproc)" ${targets:+--target $targets}
 
 # fast_unwind_on_malloc=0: full allocation stacks through Qt's libraries (built without frame
 # pointers), which the suppressions match on. detect_leaks=1 with exitcode 23: a leak fails
@@ -18,6 +23,11 @@ cmake --build "$build" -j"$(nproc)"
 # (-fno-sanitize-recover) and prints where.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:print_stacktrace=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+# The path is quoted: the runtimes split their options at spaces, commas and colons too.
+case $root in
+*'"'*) quote="'" ;;
+*) quote='"' ;;
+esac
+export LSAN_OPTIONS="suppressions=$quote$root/tests/lsan.supp$quote:print_suppressions=0"
 cd "$build"
-ctest --no-tests=error --output-on-failure -j"$(nproc)"
+ctest --no-tests=error --output-on-failure -j"$(nproc)" ${label:+-L "$label"}
