@@ -10,6 +10,7 @@
 #include "core/titles.h"
 #include "core/wiki.h"
 #include "core/wikitohtml.h"
+#include "editor/pagezoom.h"
 #include "export/exportflow.h"
 #include "export/indexflow.h"
 #include "resources/resources.h"
@@ -79,6 +80,7 @@ void EditWindow::restoreSession()
     }
     searchPanel->setShown(settings.value(Session::showSearch, false).toBool());
     restorePanelsSplitter(ui->splitter);
+    PageZoom::instance()->setStep(settings.value(Session::pageZoom, 0).toInt());
     settings.sync();
 }
 
@@ -90,6 +92,7 @@ EditWindow::~EditWindow()
     settings.setValue(Session::showPagesList, ui->actionListe_des_pages->isChecked());
     saveWindowGeometry(this);
     savePanelsSplitter(ui->splitter);
+    settings.setValue(Session::pageZoom, PageZoom::instance()->step());
     settings.setValue(Session::showSearch, searchPanel->isShown());
     settings.sync();
 

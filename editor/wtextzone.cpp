@@ -5,6 +5,7 @@
 #include "editor/findbar.h"
 #include "editor/pagedocument.h"
 #include "editor/pageview.h"
+#include "editor/pagezoom.h"
 #include "resources/resources.h"
 
 #include <QAbstractButton>
@@ -48,6 +49,9 @@ WTextZone::WTextZone(QWidget *parent)
     auto *findBar = new FindBar(ui->plainTextEdit, ui->formatedDisplay, this);
     ui->verticalLayout->addWidget(findBar);
     findBar->addShortcuts(this);
+    PageZoom::addKeys(this);
+    PageZoom::follow(ui->plainTextEdit);
+    PageZoom::follow(ui->formatedDisplay);
     viewMode();
 }
 

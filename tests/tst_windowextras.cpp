@@ -1,6 +1,7 @@
 #include "app/editwindow.h"
 #include "app/gotopagedialog.h"
 #include "app/windowextras.h"
+#include "editor/pagezoom.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
@@ -67,6 +68,8 @@ private slots:
     void splitterRemembered();
     void treeTooltipsHoldFullTitles();
     void tipsPanelTitled();
+    void zoomRemembered_data();
+    void zoomRemembered();
 
 private:
     QTemporaryDir wiki;
@@ -459,6 +462,60 @@ void TestWindowExtras::tipsPanelTitled()
     action(window, "actionAstuces")->trigger();
     QVERIFY(!box->isVisible());
     QVERIFY(tree(window)->isVisible());
+}
+
+void TestWindowExtras::zoomRemembered_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("keys in the view") << false;
+    QTest::newRow("keys in the plain text") << true;
+}
+
+// Ctrl++, Ctrl+- and Ctrl+0 size the text of every tab in both modes; the next run keeps it.
+void TestWindowExtras::zoomRemembered()
+{
+    QFETCH(bool, editing);
+    const auto sizes = [](WTextZone *zone) {
+        return QString::number(child<QWidget>(zone, "plainTextEdit")->font().pointSizeF()) + "/" +
+               QString::number(child<QWidget>(zone, "formatedDisplay")->font().pointSizeF());
+    };
+    const qreal normal = QApplication::font().pointSizeF();
+    const auto expected = [normal](int step) {
+        return QString::number(normal + step) + "/" + QString::number(normal + step);
+    };
+    {
+        EditWindow window;
+        QVERIFY(showActive(window));
+        window.openWiki(wiki.path());
+        window.openPage(QStringLiteral("x"));
+        window.openPage(QStringLiteral("y"));
+        WTextZone *zone = currentZone(window);
+        QCOMPARE(sizes(zone), expected(0));
+        if (editing)
+            zone->editMode();
+        QWidget *target = child<QWidget>(zone, editing ? "plainTextEdit" : "formatedDisplay");
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Equal, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(sizes(zone), expected(3));
+        QTest::keyClick(target, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(sizes(zone), expected(2));
+        QCOMPARE(sizes(editor(window, 0)), expected(2)); // the other tab too
+        if (editing)
+            zone->viewMode();
+    }
+    QCOMPARE(QSettings().value(QStringLiteral("pageZoom")).toInt(), 2);
+    PageZoom::instance()->setStep(0); // as a new run starts
+    EditWindow window;
+    QVERIFY(showActive(window));
+    window.openWiki(wiki.path());
+    window.openPage(QStringLiteral("z"));
+    QCOMPARE(sizes(currentZone(window)), expected(2));
+    auto *view = child<QWidget>(currentZone(window), "formatedDisplay");
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(sizes(currentZone(window)), expected(0));
 }
 
 QTEST_MAIN(TestWindowExtras)
