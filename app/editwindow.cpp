@@ -4,13 +4,16 @@
 #include "app/gotopagedialog.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
+#include "app/recovery.h"
 #include "app/session.h"
 #include "app/statusmessages.h"
 #include "app/windowextras.h"
 #include "core/titles.h"
 #include "core/wiki.h"
 #include "core/wikitohtml.h"
+#include "editor/pagedocument.h"
 #include "editor/pagezoom.h"
+#include "editor/wtextzone.h"
 #include "export/exportflow.h"
 #include "export/indexflow.h"
 #include "resources/resources.h"
@@ -22,6 +25,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 
 EditWindow::EditWindow(QWidget *parent)
@@ -30,6 +34,13 @@ EditWindow::EditWindow(QWidget *parent)
     initPluvoResources();
     ui->setupUi(this);
     tabs = new PageTabs(ui->tabWidget, wiki, this);
+    recovery = new Recovery(this);
+    connect(tabs, &PageTabs::editorOpened, this,
+            [this](WTextZone *editor) { recovery->watch(editor, wiki->dir()); });
+    connect(tabs, &PageTabs::editorClosing, recovery, &Recovery::closing);
+    connect(recovery, &Recovery::terminationRequested, this, &EditWindow::endWithoutQuestions);
+    wiki->followFolder();
+    connect(wiki, &Wiki::changedOutside, this, &EditWindow::folderChangedOutside);
     connect(tabs, SIGNAL(linkClicked(QUrl)), this, SLOT(openPage(QUrl)));
     connect(tabs, SIGNAL(pageSaved(QString)), this, SLOT(pageSaved(QString)));
     searchPanel = new SearchPanel(this, ui->menuAffichage, ui->tabWidget, ui->statusbar);
@@ -98,9 +109,71 @@ EditWindow::~EditWindow()
 
     // The pages still open may ask whether to save, in a modal box that runs an event loop:
     // they go now, while the window is still whole. Their last saves no longer concern it.
-    tabs->closeAllAtExit();
+    // On a signal of the system, nobody is there to answer: their copies are written.
+    if (endingOnSignal)
+        tabs->closeAllWithoutQuestions();
+    else
+        tabs->closeAllAtExit();
 
     delete ui;
+}
+
+// SIGTERM or SIGHUP (the end of the session, a shutdown): the recovery copies are written,
+// the window goes without asking anything.
+void EditWindow::endWithoutQuestions()
+{
+    endingOnSignal = true;
+    QCoreApplication::quit();
+}
+
+void EditWindow::offerRecoveryCopies()
+{
+    for (const RecoveryCopy &copy : orphanRecoveryCopies()) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Texte non enregistré"),
+                        QStringLiteral("Pluvo s'est arrêté avant que la page « ") + copy.title +
+                            QStringLiteral(" » du wiki « ") + copy.wikiDir +
+                            QStringLiteral(" » soit enregistrée. Son texte non enregistré du ") +
+                            copy.time.toString(QStringLiteral("dd/MM/yyyy à HH:mm:ss")) +
+                            QStringLiteral(" a été gardé.\nLe rétablir dans un onglet ?"),
+                        QMessageBox::NoButton, this);
+        QPushButton *restore = box.addButton(QStringLiteral("Rétablir"), QMessageBox::AcceptRole);
+        QPushButton *later = box.addButton(QStringLiteral("Plus tard"), QMessageBox::RejectRole);
+        QPushButton *remove =
+            box.addButton(QStringLiteral("Supprimer"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(restore);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == remove) {
+            removeRecoveryCopy(copy.file);
+            continue;
+        }
+        if (box.clickedButton() != restore)
+            continue;
+        if (!wiki->isOpen() || QFileInfo(wiki->dir()).canonicalFilePath() !=
+                                   QFileInfo(copy.wikiDir).canonicalFilePath()) {
+            if (!QFileInfo(copy.wikiDir).isDir()) {
+                QMessageBox::warning(this, QStringLiteral("Texte non rétabli"),
+                                     QStringLiteral("Le dossier du wiki « ") + copy.wikiDir +
+                                         QStringLiteral(" » n'existe plus. Le texte reste dans "
+                                                        "« ") +
+                                         copy.file + QStringLiteral(" »."));
+                continue;
+            }
+            openWiki(copy.wikiDir);
+        }
+        openPage(copy.title);
+        const int index = tabs->indexOf(copy.title);
+        WTextZone *editor = index >= 0 ? tabs->editor(index) : nullptr;
+        if (!editor || !editor->restoreText(copy.text)) {
+            QMessageBox::warning(this, QStringLiteral("Texte non rétabli"),
+                                 QStringLiteral("La page « ") + copy.title +
+                                     QStringLiteral(" » ne peut pas être modifiée dans Pluvo. Le "
+                                                    "texte reste dans « ") +
+                                     copy.file + QStringLiteral(" »."));
+            continue;
+        }
+        recovery->adopt(editor, copy);
+    }
 }
 
 void EditWindow::addTab(QWidget *widget, QString title)
@@ -175,6 +248,9 @@ void EditWindow::openWiki(QString path)
     ui->actionExporter_en_HTML->setEnabled(true);
     ui->actionGenIndex->setEnabled(true);
     searchPanel->setWiki(wiki->dir());
+    const QString notes = modelNotes(wiki->model());
+    if (!notes.isEmpty())
+        ui->statusbar->showMessage(notes);
 }
 
 void EditWindow::dispTree()
@@ -190,6 +266,41 @@ void EditWindow::pageSaved(QString title)
                    change);
     searchPanel->pageSaved(title);
     ui->statusbar->showMessage(savedMessage(title), messageTimeout);
+}
+
+// Other programs added or removed pages, or changed category pages: the tree and the search
+// follow. The search is told of each page, as after a save.
+void EditWindow::folderChangedOutside(const QVector<WikiChange> &changes, const QStringList &titles,
+                                      bool reloaded)
+{
+    const WikiModel &model = wiki->model();
+    bool refill = reloaded;
+    for (const WikiChange &change : changes) {
+        if (!change.category.isEmpty() && !model.categories.contains(change.category))
+            refill = true; // a category went with its page
+    }
+    if (refill) {
+        dispTree();
+    } else {
+        for (const WikiChange &change : changes)
+            updatePageTree(ui->listView, model.categories, model.uncategorizedPages, change);
+    }
+    notifySearchOfChanges(titles, reloaded);
+    const QString notes = modelNotes(model);
+    if (!notes.isEmpty())
+        ui->statusbar->showMessage(notes);
+}
+
+// What the search index needs to know of outside changes: each page again, or the whole wiki
+// after many changes.
+void EditWindow::notifySearchOfChanges(const QStringList &titles, bool many)
+{
+    if (many) {
+        searchPanel->setWiki(wiki->dir());
+        return;
+    }
+    for (const QString &title : titles)
+        searchPanel->pageSaved(title);
 }
 
 void EditWindow::openPage(QTreeWidgetItem *item)

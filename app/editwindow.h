@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QUrl>
+#include <QVector>
 
 QT_BEGIN_NAMESPACE
 class QCloseEvent;
@@ -15,8 +16,10 @@ QT_END_NAMESPACE
 
 struct ExportOutcome;
 class PageTabs;
+class Recovery;
 class SearchPanel;
 class Wiki;
+struct WikiChange;
 
 // The main window: the page tree, the tips, the tabs of the open pages and the search panel
 // around one open wiki. Its slots are what the menus, the tree and the pages reach; the work
@@ -46,6 +49,9 @@ public slots:
     void pageSaved(QString title);
     void dispTree();
     void generateIndex();
+    // Offers to restore each recovery copy left by a Pluvo that stopped before its text was
+    // saved (a crash, a kill, a power cut): restored, kept for later, or deleted.
+    void offerRecoveryCopies();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -56,11 +62,17 @@ private:
 
     // How long a message of the status bar stays, in milliseconds.
     static constexpr int messageTimeout = 10000;
+    void endWithoutQuestions();
+    void folderChangedOutside(const QVector<WikiChange> &changes, const QStringList &titles,
+                              bool reloaded);
+    void notifySearchOfChanges(const QStringList &titles, bool many);
 
     Ui::EditWindow *ui;
     Wiki *wiki;
     PageTabs *tabs;
     SearchPanel *searchPanel;
+    Recovery *recovery;
+    bool endingOnSignal = false;
 
     friend class EditWindowInspector;
 };

@@ -60,6 +60,7 @@ void PageTabs::open(const QString &title)
     tabWidget->setCurrentIndex(tabWidget->indexOf(editor));
     connect(editor, &WTextZone::linkClicked, this, &PageTabs::linkClicked);
     connect(editor, &WTextZone::pageSaved, this, &PageTabs::pageSaved);
+    emit editorOpened(editor);
 }
 
 bool PageTabs::close(int index)
@@ -71,6 +72,8 @@ bool PageTabs::close(int index)
     WTextZone *editor = currentEditor();
     if (editor && !editor->confirmClose())
         return false; // its text could not be saved: the tab stays open, shown
+    if (editor)
+        emit editorClosing(editor);
     openPages.removeOne(tabWidget->tabText(index));
     delete tabWidget->currentWidget();
     const int next = index < current ? current - 1 : current;
@@ -108,10 +111,22 @@ void PageTabs::closeAllAtExit()
     while (count() > 0) {
         QWidget *page = tabWidget->widget(0);
         disconnect(page, nullptr, this, nullptr);
-        if (auto *zone = qobject_cast<WTextZone *>(page))
+        if (auto *zone = qobject_cast<WTextZone *>(page)) {
             zone->confirmClose();
+            emit editorClosing(zone);
+        }
         delete page;
     }
+}
+
+void PageTabs::closeAllWithoutQuestions()
+{
+    while (count() > 0) {
+        QWidget *page = tabWidget->widget(0);
+        disconnect(page, nullptr, this, nullptr);
+        delete page;
+    }
+    openPages.clear();
 }
 
 void PageTabs::reload(const QString &title)

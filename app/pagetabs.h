@@ -48,10 +48,16 @@ public:
     // Asks about every tab with unsaved text and closes them all, whatever the answers: the
     // window is going. Saves made now are not reported (no pageSaved).
     void closeAllAtExit();
+    // Closes every tab without a question, unsaved text or not: the window ends on a signal
+    // of the system, after the recovery copies of the unsaved texts were written.
+    void closeAllWithoutQuestions();
     // Reads the page again in its tab when it has one and holds no unsaved text.
     void reload(const QString &title);
 
 signals:
+    // An editor was opened for a page; an editor is about to go, its question answered.
+    void editorOpened(WTextZone *editor);
+    void editorClosing(WTextZone *editor);
     // A link was clicked in a page; a page was written by its tab.
     void linkClicked(QUrl url);
     void pageSaved(QString title);

@@ -13,10 +13,18 @@
 //   view     longest time from the titles of the results shown to all their excerpts shown
 //   blocked  longest time the event loop did not run, from the first key to 2.5 s after the
 //            last
+// Then the window (--window-child): opening a wiki whose category page is 10, 50 or 200 MB of
+// links, and activating the window twenty times while a page of 200 MB is its current tab.
+// Figures:
+//   view     time from the start of the opening to the window painted (for the activations,
+//            the longest activation)
+//   blocked  longest time the event loop did not run, over the opening or the activations and
+//            the two seconds after them
 // Sizes are in MB = 10^6 bytes.
 //
-//   bench_bigpage [--search]   (--search: the search panel's cases only)
+//   bench_bigpage [--search | --window]   (only the search panel's or the window's cases)
 
+#include "app/editwindow.h"
 #include "editor/wtextzone.h"
 #include "export/indexpage.h"
 #include "search/searchindex.h"
@@ -33,6 +41,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QProcess>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -94,6 +103,62 @@ int child(const QString &dir, const QString &title)
     QTimer::singleShot(3500, [&] { QCoreApplication::quit(); });
     QCoreApplication::exec();
     std::printf("%lld %lld %lld %ld\n", view, blocked, edit, peakMemoryMB());
+    return 0;
+}
+
+// The window on the wiki dir: opens it (and the page title, when given, then activates the
+// window twenty times).
+int windowChild(const QString &dir, const QString &title)
+{
+    EditWindow window;
+    window.resize(1000, 700);
+    window.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 blocked = 0;
+    bool measuring = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (measuring)
+            blocked = std::max(blocked, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start(5);
+    qint64 view = -1;
+    if (title.isEmpty()) {
+        QTimer::singleShot(20, [&] {
+            measuring = true;
+            const qint64 start = clock.elapsed();
+            window.openWiki(dir);
+            window.grab();
+            view = clock.elapsed() - start;
+        });
+    } else {
+        QTimer::singleShot(20, [&] {
+            window.openWiki(dir);
+            window.openPage(title);
+        });
+        QTimer::singleShot(1500, [&] {
+            measuring = true;
+            lastTick = clock.elapsed();
+            for (int i = 0; i < 20; ++i) {
+                QTimer::singleShot(50 * i, [&] {
+                    const qint64 start = clock.elapsed();
+                    QEvent deactivate(QEvent::WindowDeactivate);
+                    QEvent activate(QEvent::WindowActivate);
+                    QApplication::sendEvent(&window, &deactivate);
+                    QApplication::sendEvent(&window, &activate);
+                    view = std::max(view, clock.elapsed() - start);
+                });
+            }
+        });
+    }
+    QTimer::singleShot(title.isEmpty() ? 2500 : 4500, [&] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    std::printf("%lld %lld - %ld\n", view, blocked, peakMemoryMB());
     return 0;
 }
 
@@ -185,6 +250,15 @@ QByteArray bigIndex(int pages)
     return indexPageText(QStringList(), QStringList(), titles).toUtf8();
 }
 
+QByteArray categoryOfLinks(qint64 bytes)
+{
+    QByteArray page;
+    page.reserve(int(bytes + 4096));
+    for (int i = 0; page.size() < bytes; ++i)
+        page += "[[" + generatedTitle(i).toUtf8() + "]]\n";
+    return page;
+}
+
 QByteArray linksOnOneLine(int links)
 {
     QByteArray page;
@@ -211,6 +285,10 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
+    if (argc == 4 && qstrcmp(argv[1], "--window-child") == 0) {
+        QApplication app(argc, argv);
+        return windowChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     if (argc == 4 && qstrcmp(argv[1], "--search-child") == 0) {
         QApplication app(argc, argv);
         return searchChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
@@ -222,6 +300,7 @@ int main(int argc, char **argv)
     const qint64 mb = 1000 * 1000;
     const QList<int> sizes = {1, 10, 50, 200};
     const bool searchOnly = app.arguments().contains(QStringLiteral("--search"));
+    const bool windowOnly = app.arguments().contains(QStringLiteral("--window"));
     std::printf("%-54s %10s %8s %12s %8s %8s\n", "page", "size (MB)", "view ms", "blocked ms",
                 "edit ms", "peak MB");
     int index = 0;
@@ -251,6 +330,54 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         QFile::remove(dir.path() + QLatin1Char('/') + title);
     };
+    // The window's cases, each in a wiki folder of its own.
+    auto runWindow = [&](const QString &name, const QString &page, const QByteArray &content,
+                         const QString &open) {
+        const QString wiki = dir.path() + QStringLiteral("/window-wiki");
+        QDir(wiki).removeRecursively();
+        QDir().mkpath(wiki);
+        writeCase(wiki + QStringLiteral("/Accueil"), "Bienvenue [[Tomates]]");
+        writeCase(wiki + QStringLiteral("/Tomates"), "Rouges");
+        if (!writeCase(wiki + QLatin1Char('/') + page, content)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+            return;
+        }
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // A settings store of the benchmark's own: no wiki or tab of the user's is reopened.
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           dir.path() + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dir.path() + QStringLiteral("/data"));
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--window-child"), wiki, open});
+        process.waitForFinished(-1);
+        const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
+        const double size = double(content.size()) / mb;
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 ||
+            figures.size() != 4) {
+            std::printf("%-54s %10.1f  failed (exit %d)\n", qPrintable(name), size,
+                        process.exitCode());
+            return;
+        }
+        std::printf("%-54s %10.1f %8s %12s %8s %8s\n", qPrintable(name), size,
+                    figures.at(0).constData(), figures.at(1).constData(), "-",
+                    figures.at(3).constData());
+        std::fflush(stdout);
+        QDir(wiki).removeRecursively();
+    };
+    if (!searchOnly) {
+        runWindow(QStringLiteral("opening the same wiki, its category page of 1 KB"),
+                  QStringLiteral("category_Grande"), categoryOfLinks(1000), QString());
+        for (int size : {1, 10, 50, 200})
+            runWindow(QStringLiteral("opening a wiki with a category page of links"),
+                      QStringLiteral("category_Grande"), categoryOfLinks(size * mb), QString());
+        runWindow(QStringLiteral("window activated with a page of 200 MB in its tab"),
+                  QStringLiteral("Grande"), realisticPage(200 * mb), QStringLiteral("Grande"));
+    }
+    if (windowOnly)
+        return 0;
     if (!searchOnly) {
         for (int size : sizes)
             run(QStringLiteral("realistic page"), realisticPage(size * mb), 0);

@@ -10,6 +10,17 @@
 constexpr int maxRenderedLength = 128 * 1024;
 constexpr int maxRenderedLineLength = 20000;
 
+// The largest page file that is ever read whole: a larger one is only read through its start
+// (PageStore::readStart), so that no file of the folder, whatever its size, asks for memory
+// that cannot be had.
+constexpr qint64 maxPageReadSize = 64 * 1024 * 1024;
+
+// The links of a category page are read from its first maxCategoryReadSize bytes: a category
+// page longer than that lists only the pages it links to there, and the window and the export
+// say so. Reading, sorting and showing the links of a much longer page would hold the window
+// for seconds.
+constexpr qint64 maxCategoryReadSize = 256 * 1024;
+
 // A page opens in the plain text editor only when its file and its longest line are below
 // these bounds; a larger page opens read-only and is never written back.
 constexpr qint64 maxEditedFileSize = 16 * 1024 * 1024;

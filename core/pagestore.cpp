@@ -1,13 +1,14 @@
 #include "core/pagestore.h"
 
 #include "core/fileerror.h"
+#include "core/pagelimits.h"
 #include "core/titles.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -17,18 +18,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
-
-// Why a file did not open. Qt refuses a folder without a system call, so errno would not tell.
-QString openErrorText(const QString &path, const QFileDevice &file)
-{
-    const int saved = errno;
-    if (QFileInfo(path).isDir())
-        return fileErrorText(EISDIR, QString());
-    return fileErrorText(saved, file.errorString());
-}
 
 const char *notRegularReason = "ce n'est pas un fichier ordinaire";
 
@@ -42,14 +35,28 @@ qint64 modifiedOf(const struct stat &info)
     return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
-// Size and time of a regular file; no hash.
+qint64 changedOf(const struct stat &info)
+{
+    return qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+}
+
+// Size, times and identity of a regular file; no hash.
 PageStamp stampOfInfo(const struct stat &info)
 {
     PageStamp stamp;
     stamp.exists = true;
     stamp.size = info.st_size;
     stamp.modified = modifiedOf(info);
+    stamp.changed = changedOf(info);
+    stamp.device = quint64(info.st_dev);
+    stamp.inode = quint64(info.st_ino);
     return stamp;
+}
+
+QString tooLargeReason()
+{
+    return QStringLiteral("fichier trop grand pour être lu en entier (plus de %1 Mo)")
+        .arg(maxPageReadSize / (1024 * 1024));
 }
 
 void setStamp(PageStamp *stamp, const struct stat &info, const QByteArray &bytes)
@@ -58,13 +65,10 @@ void setStamp(PageStamp *stamp, const struct stat &info, const QByteArray &bytes
     stamp->hash = hashOf(bytes);
 }
 
-// Reads a regular file, at most maxSize bytes of it (all of it when maxSize is negative): a
-// larger file is refused when whole is set, else only its beginning is read. Opening without
-// blocking keeps a FIFO or a device from holding the program before its type is known.
-bool readFileBytes(const QString &path, QByteArray *bytes, struct stat *info, int *errorNumber,
-                   QString *error, qint64 maxSize = -1, bool whole = true)
+// Opens a regular file for reading, never blocking: opening without blocking keeps a FIFO or a
+// device from holding the program before its type is known. -1 on failure.
+int openRegular(const QString &path, struct stat *info, int *errorNumber, QString *error)
 {
-    bytes->clear();
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -75,29 +79,71 @@ bool readFileBytes(const QString &path, QByteArray *bytes, struct stat *info, in
             !S_ISREG(other.st_mode) && !S_ISDIR(other.st_mode)) {
             *errorNumber = 0;
             failWith(error, QString::fromUtf8(notRegularReason));
-            return false;
+            return -1;
         }
         failWith(error, fileErrorText(*errorNumber, QString()));
-        return false;
+        return -1;
     }
     if (::fstat(fd, info) != 0) {
         *errorNumber = errno;
         ::close(fd);
         failWith(error, fileErrorText(*errorNumber, QString()));
-        return false;
+        return -1;
     }
     if (!S_ISREG(info->st_mode)) {
         *errorNumber = S_ISDIR(info->st_mode) ? EISDIR : 0;
         ::close(fd);
         failWith(error, *errorNumber ? fileErrorText(EISDIR, QString())
                                      : QString::fromUtf8(notRegularReason));
-        return false;
+        return -1;
     }
-    const qint64 limit = maxSize < 0 ? qint64(INT_MAX) - 1 : std::min<qint64>(maxSize, INT_MAX - 1);
-    if (whole && maxSize >= 0 && qint64(info->st_size) > maxSize) {
+    return fd;
+}
+
+// The hash of a regular file's bytes, read a piece at a time; info receives its status.
+bool hashFile(const QString &path, struct stat *info, QByteArray *hash)
+{
+    int errorNumber = 0;
+    const int fd = openRegular(path, info, &errorNumber, nullptr);
+    if (fd < 0)
+        return false;
+    QCryptographicHash sum(QCryptographicHash::Sha1);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        sum.addData(buffer, int(got));
+    }
+    ::close(fd);
+    *hash = sum.result();
+    return true;
+}
+
+// Reads a regular file, at most maxSize bytes of it (maxPageReadSize when maxSize is
+// negative): a larger file is refused when whole is set, else only its beginning is read. No
+// memory is asked for beyond that bound, whatever the file's size.
+bool readFileBytes(const QString &path, QByteArray *bytes, struct stat *info, int *errorNumber,
+                   QString *error, qint64 maxSize = -1, bool whole = true)
+{
+    bytes->clear();
+    const bool pageBound = maxSize < 0;
+    if (pageBound)
+        maxSize = maxPageReadSize;
+    const int fd = openRegular(path, info, errorNumber, error);
+    if (fd < 0)
+        return false;
+    const qint64 limit = std::min<qint64>(maxSize, INT_MAX - 1);
+    if (whole && qint64(info->st_size) > maxSize) {
         *errorNumber = EFBIG;
         ::close(fd);
-        failWith(error, QStringLiteral("fichier trop grand"));
+        failWith(error, pageBound ? tooLargeReason() : QStringLiteral("fichier trop grand"));
         return false;
     }
     if (info->st_size > 0)
@@ -129,7 +175,7 @@ bool readFileBytes(const QString &path, QByteArray *bytes, struct stat *info, in
             *errorNumber = EFBIG;
             ::close(fd);
             bytes->clear();
-            failWith(error, QStringLiteral("fichier trop grand"));
+            failWith(error, pageBound ? tooLargeReason() : QStringLiteral("fichier trop grand"));
             return false;
         }
     }
@@ -214,42 +260,200 @@ bool checkLinkTarget(const QByteArray &path, QString *error)
     return false;
 }
 
-bool writeFileBytes(const QString &path, const QByteArray &bytes, PageStamp *stamp, QString *error)
+// Writes all the bytes at the offset, going on after a short write.
+bool writeAll(int fd, const QByteArray &bytes, off_t offset = -1)
+{
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written =
+            offset < 0 ? ::write(fd, data, size_t(left)) : ::pwrite(fd, data, size_t(left), offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        left -= written;
+        if (offset >= 0)
+            offset += written;
+    }
+    return true;
+}
+
+// A new hidden file in the folder of the file target, with a short name (".pluvo-" and six
+// characters), so that the page's own name may be as long as the system allows. -1 when none
+// can be made.
+int createTemporaryBeside(const QByteArray &target, QByteArray *name)
+{
+    const int slash = target.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? target.left(slash) : slash == 0 ? "/" : ".";
+    errno = 0;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray suffix(6, 'a');
+        const quint32 value = QRandomGenerator::global()->generate();
+        for (int i = 0; i < 6; ++i)
+            suffix[i] = letters[(value >> (5 * i)) % 62];
+        *name = folder + "/.pluvo-" + suffix;
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Gives the file fd the extended attributes of the file at path: its access control lists
+// (the attributes system.posix_acl_*), its security labels and the user's own attributes.
+// An attribute that the system does not let the program set is left out, as a changed owner
+// is.
+void copyAttributes(const QByteArray &path, int fd)
+{
+    ssize_t size = ::listxattr(path.constData(), nullptr, 0);
+    if (size <= 0)
+        return;
+    QByteArray names(int(size), '\0');
+    size = ::listxattr(path.constData(), names.data(), size_t(names.size()));
+    if (size <= 0)
+        return;
+    names.truncate(int(size));
+    for (const QByteArray &name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const ssize_t length = ::getxattr(path.constData(), name.constData(), nullptr, 0);
+        if (length < 0)
+            continue;
+        QByteArray value(int(length), '\0');
+        const ssize_t got =
+            ::getxattr(path.constData(), name.constData(), value.data(), size_t(value.size()));
+        if (got < 0)
+            continue;
+        ::fsetxattr(fd, name.constData(), value.constData(), size_t(got), 0);
+    }
+}
+
+// The file that the path names, its symbolic links followed.
+QByteArray resolvedPath(const QByteArray &path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.constData(), resolved))
+        return QByteArray(resolved);
+    return path;
+}
+
+// Writes the bytes to a new file of the folder, then renames it over the file: a failed write
+// leaves the previous file whole. The new file keeps the owner, group, mode and extended
+// attributes of the file it replaces where the system allows it, and reaches the disk before
+// the rename.
+bool writeThroughTemporary(const QByteArray &target, const QByteArray &bytes,
+                           const struct stat *existing, QString *error)
+{
+    QByteArray temporary;
+    const int fd = createTemporaryBeside(target, &temporary);
+    if (fd < 0)
+        return failWith(error, fileErrorText(errno ? errno : EEXIST, QString()));
+    if (existing) {
+        // The owner first: changing it may clear the set-user and set-group bits.
+        // Where the system refuses, the file keeps what it can: the group alone, or neither.
+        if (::fchown(fd, existing->st_uid, existing->st_gid) != 0)
+            (void)!::fchown(fd, uid_t(-1), existing->st_gid);
+        copyAttributes(target, fd);
+        (void)!::fchmod(fd, existing->st_mode & 07777);
+    }
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return failWith(error, fileErrorText(saved, QString()));
+    }
+    if (::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.constData());
+        return failWith(error, fileErrorText(saved, QString()));
+    }
+    return true;
+}
+
+// A file with several names (hard links) stays one file: it is written in place, after a copy
+// of its previous bytes was put in a hidden file of its folder, which goes once the file holds
+// the new bytes. Should writing in place fail, the previous bytes are written back; should
+// that fail too, the copy stays and the reason names it.
+bool writeInPlace(const QByteArray &target, const QByteArray &bytes, QString *error)
+{
+    const QString path = QFile::decodeName(target);
+    QByteArray previous;
+    struct stat info;
+    int errorNumber = 0;
+    if (!readFileBytes(path, &previous, &info, &errorNumber, error))
+        return false;
+    QByteArray backup;
+    const int copy = createTemporaryBeside(target, &backup);
+    if (copy < 0)
+        return failWith(error, fileErrorText(errno ? errno : EEXIST, QString()));
+    if (!writeAll(copy, previous) || ::fsync(copy) != 0) {
+        const int saved = errno;
+        ::close(copy);
+        ::unlink(backup.constData());
+        return failWith(error, fileErrorText(saved, QString()));
+    }
+    ::close(copy);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int saved = errno;
+        ::unlink(backup.constData());
+        return failWith(error, fileErrorText(saved, QString()));
+    }
+    if (writeAll(fd, bytes, 0) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0) {
+        ::close(fd);
+        ::unlink(backup.constData());
+        return true;
+    }
+    const int saved = errno;
+    const bool restored = writeAll(fd, previous, 0) &&
+                          ::ftruncate(fd, off_t(previous.size())) == 0 && ::fsync(fd) == 0;
+    ::close(fd);
+    if (restored) {
+        ::unlink(backup.constData());
+        return failWith(error, fileErrorText(saved, QString()));
+    }
+    return failWith(error, fileErrorText(saved, QString()) +
+                               QStringLiteral(" ; le contenu précédent de la page est dans « ") +
+                               QFile::decodeName(backup) + QStringLiteral(" »"));
+}
+
+// Writes a page file. A symbolic link is followed to the file it points at, unless
+// followLinks is false: the file is then refused, so that a link never makes one page's save
+// replace another file.
+bool writeFileBytes(const QString &path, const QByteArray &bytes, PageStamp *stamp, QString *error,
+                    bool followLinks = true)
 {
     const QByteArray encodedPath = QFile::encodeName(path);
     if (!checkLinkTarget(encodedPath, error))
         return false;
     struct stat existing;
-    const bool replaces =
-        ::stat(encodedPath.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        failWith(error, openErrorText(path, file));
+    QByteArray target = encodedPath;
+    if (::lstat(encodedPath.constData(), &existing) == 0 && S_ISLNK(existing.st_mode)) {
+        if (!followLinks) {
+            char link[PATH_MAX];
+            const ssize_t length = ::readlink(encodedPath.constData(), link, sizeof link - 1);
+            const QString to =
+                length > 0 ? QFile::decodeName(QByteArray(link, int(length))) : QString();
+            return failWith(error, QStringLiteral("c'est un lien symbolique vers « ") + to +
+                                       QStringLiteral(" », qui n'est pas suivi"));
+        }
+        target = resolvedPath(encodedPath);
+    }
+    const bool replaces = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    if (::stat(target.constData(), &existing) == 0 && S_ISDIR(existing.st_mode))
+        return failWith(error, fileErrorText(EISDIR, QString()));
+    const bool written =
+        replaces && existing.st_nlink > 1
+            ? writeInPlace(target, bytes, error)
+            : writeThroughTemporary(target, bytes, replaces ? &existing : nullptr, error);
+    if (!written)
         return false;
-    }
-    if (replaces) {
-        // The owner first: changing it may clear the set-user and set-group bits.
-        // Where the system refuses, the file keeps what it can: the group alone, or neither.
-        const bool ownerKept = ::fchown(file.handle(), existing.st_uid, existing.st_gid) == 0 ||
-                               ::fchown(file.handle(), uid_t(-1), existing.st_gid) == 0;
-        const bool modeKept = ::fchmod(file.handle(), existing.st_mode & 07777) == 0;
-        Q_UNUSED(ownerKept)
-        Q_UNUSED(modeKept)
-    }
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const int saved = errno;
-        const QString reason = fileErrorText(saved, file.errorString());
-        file.cancelWriting();
-        failWith(error, reason);
-        return false;
-    }
-    errno = 0;
-    if (!file.commit()) {
-        failWith(error, fileErrorText(errno, file.errorString()));
-        return false;
-    }
     if (stamp) {
         struct stat info;
         if (::stat(encodedPath.constData(), &info) == 0)
@@ -386,15 +590,21 @@ bool PageStore::canList(QString *error) const
     return true;
 }
 
-QStringList PageStore::titles() const
+QStringList PageStore::titles(int *skipped) const
 {
     QStringList titles;
+    int invalid = 0;
     const bool utf8Locale = localeIsUtf8();
-    listFolder(folder, false, [&titles, utf8Locale](const char *name, const struct stat &) {
-        QString title;
-        if (pageTitleOfName(name, int(std::strlen(name)), utf8Locale, &title))
-            titles.append(title);
-    });
+    listFolder(folder, false,
+               [&titles, &invalid, utf8Locale](const char *name, const struct stat &) {
+                   QString title;
+                   if (pageTitleOfName(name, int(std::strlen(name)), utf8Locale, &title))
+                       titles.append(title);
+                   else
+                       ++invalid;
+               });
+    if (skipped)
+        *skipped = invalid;
     return titles;
 }
 
@@ -403,6 +613,19 @@ bool PageStore::entries(QVector<Entry> *entries) const
     return listFolder(folder, true, [entries](const char *name, const struct stat &info) {
         entries->append({QByteArray(name), stampOfInfo(info)});
     });
+}
+
+QString PageStore::symbolicLinkTarget(const QString &title) const
+{
+    if (folder.isEmpty() || !namesPageFile(title))
+        return QString();
+    const QByteArray path = QFile::encodeName(pathOf(title));
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return QString();
+    char link[PATH_MAX];
+    const ssize_t length = ::readlink(path.constData(), link, sizeof link - 1);
+    return length > 0 ? QFile::decodeName(QByteArray(link, int(length))) : QStringLiteral("");
 }
 
 PageStamp PageStore::stampOf(const QString &title) const
@@ -421,15 +644,20 @@ bool PageStore::changedSince(const QString &title, PageStamp *stamp) const
     if (!namesPageFile(title) || ::stat(QFile::encodeName(path).constData(), &info) != 0 ||
         !S_ISREG(info.st_mode))
         return stamp->exists;
-    if (!stamp->exists || info.st_size != stamp->size)
+    if (!stamp->exists || info.st_size != stamp->size || quint64(info.st_dev) != stamp->device ||
+        quint64(info.st_ino) != stamp->inode)
         return true;
-    if (modifiedOf(info) == stamp->modified)
+    if (modifiedOf(info) == stamp->modified && changedOf(info) == stamp->changed)
         return false;
-    QByteArray bytes;
-    int errorNumber = 0;
-    if (!readFileBytes(path, &bytes, &info, &errorNumber, nullptr) || hashOf(bytes) != stamp->hash)
+    // The same file of the same size, touched: its bytes tell, when they were hashed.
+    if (stamp->hash.isEmpty() || info.st_size > maxPageReadSize)
         return true;
-    setStamp(stamp, info, bytes);
+    QByteArray hash;
+    if (!hashFile(path, &info, &hash) || hash != stamp->hash || info.st_size != stamp->size)
+        return true;
+    const QByteArray kept = stamp->hash;
+    *stamp = stampOfInfo(info);
+    stamp->hash = kept;
     return false;
 }
 
@@ -449,6 +677,8 @@ PageRead PageStore::read(const QString &title, QString *text, PageEncoding *enco
     if (!readFileBytes(pathOf(title), &bytes, &info, &errorNumber, error)) {
         if (errorNumber == ENOENT)
             return PageRead::Missing;
+        if (errorNumber == EFBIG)
+            return PageRead::TooLarge;
         return errorNumber == EISDIR || errorNumber == ENOTDIR ? PageRead::NoPageFile
                                                                : PageRead::Unreadable;
     }
@@ -494,10 +724,14 @@ bool PageStore::write(const QString &title, const QString &text, PageEncoding *e
     return writeFileBytes(pathOf(title), pageBytes(text, encoding), stamp, error);
 }
 
-bool PageStore::writeText(const QString &title, const QString &text, QString *error) const
+bool PageStore::writeText(const QString &title, const QString &text, QString *error,
+                          Links links) const
 {
+    if (folder.isEmpty() || !namesPageFile(title))
+        return failWith(error, noPageFileReason(title));
     PageEncoding encoding;
-    return write(title, text, &encoding, nullptr, error);
+    return writeFileBytes(pathOf(title), pageBytes(text, &encoding), nullptr, error,
+                          links == Links::Follow);
 }
 
 bool PageStore::writeBytes(const QString &title, const QByteArray &bytes, PageStamp *stamp,

@@ -28,7 +28,10 @@ struct PageStamp
     bool exists = false;
     qint64 size = -1;
     qint64 modified = 0; // nanoseconds since the epoch
-    QByteArray hash;     // of the bytes, when they were read or written
+    qint64 changed = 0;  // the status change time (which no program can set back), likewise
+    quint64 device = 0;
+    quint64 inode = 0;
+    QByteArray hash; // of the bytes, when they were read or written
 
     // "<modified> <size>": what the search index keeps of a page to find it changed.
     QByteArray sizeAndTime() const;
@@ -40,6 +43,7 @@ enum class PageRead
     Missing,    // no such file: a new page
     NoPageFile, // a title that names no page file, or a folder
     Unreadable, // the file exists but could not be read as a page
+    TooLarge,   // the file is larger than maxPageReadSize: only its start can be read
 };
 
 // The page files of one wiki folder: the file dir + "/" + title holds the whole text of the
@@ -51,9 +55,12 @@ enum class PageRead
 // "\r\n" or a lone "\r"). Only regular files are read, and never in a way that blocks on a
 // FIFO or a device.
 //
-// A page is written through a temporary file renamed over it, so that a failed write leaves
-// the previous file whole; the file keeps its owner, group and mode where the system allows
-// it, and a symbolic link that points at no file is not followed to create one.
+// A page is written through a hidden temporary file of a short name, which reaches the disk and
+// is renamed over it, so that a failed write leaves the previous file whole; the file keeps
+// its owner, group, mode and extended attributes (access control lists among them) where the
+// system allows it. A file with several hard links is written in place after a copy of it, so
+// that it stays one file. A symbolic link that points at no file is not followed to create
+// one.
 class PageStore
 {
 public:
@@ -69,7 +76,9 @@ public:
     // Whether the folder can be listed; error tells why not.
     bool canList(QString *error = nullptr) const;
     // Their titles, in the order of the folder. A folder that cannot be read gives none.
-    QStringList titles() const;
+    // skipped receives the number of names that are not valid in the locale's encoding, which
+    // are no titles.
+    QStringList titles(int *skipped = nullptr) const;
 
     struct Entry
     {
@@ -82,15 +91,20 @@ public:
 
     // Looking at one page without reading it.
 
+    // Where the page file points when it is a symbolic link; a null string when it is none.
+    QString symbolicLinkTarget(const QString &title) const;
     // Its size and time (no hash); exists is false for anything but a regular file.
     PageStamp stampOf(const QString &title) const;
-    // Whether the file differs from the stamp. Its bytes are read only when its size or time
-    // changed; a file whose bytes are the same gets its new time in the stamp.
+    // Whether the file differs from the stamp: another file (device and inode), another size,
+    // or other bytes. Its bytes are read only when its times changed and its size did not, and
+    // never when they were not hashed; a file whose bytes are the same gets its new times in
+    // the stamp.
     bool changedSince(const QString &title, PageStamp *stamp) const;
 
     // Reading.
 
-    // The page's text, the encoding it was read in and its stamp.
+    // The page's text, the encoding it was read in and its stamp. A file larger than
+    // maxPageReadSize is not read (TooLarge).
     PageRead read(const QString &title, QString *text, PageEncoding *encoding, PageStamp *stamp,
                   QString *error = nullptr) const;
     // The page's text alone. On failure the text is empty and error holds the reason.
@@ -107,8 +121,15 @@ public:
     // encoding cannot represent the text (encoding then tells so).
     bool write(const QString &title, const QString &text, PageEncoding *encoding, PageStamp *stamp,
                QString *error = nullptr) const;
+    // Whether a page file that is a symbolic link is written where it points, or refused.
+    enum class Links
+    {
+        Follow,
+        Refuse
+    };
     // Writes the text in the locale's encoding (or UTF-8 with a byte-order mark, as above).
-    bool writeText(const QString &title, const QString &text, QString *error = nullptr) const;
+    bool writeText(const QString &title, const QString &text, QString *error = nullptr,
+                   Links links = Links::Follow) const;
     // Writes the bytes as they are.
     bool writeBytes(const QString &title, const QByteArray &bytes, PageStamp *stamp = nullptr,
                     QString *error = nullptr) const;

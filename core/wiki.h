@@ -3,8 +3,15 @@
 #include "core/pagestore.h"
 #include "core/wikimodel.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QVector>
+
+QT_BEGIN_NAMESPACE
+class QFileSystemWatcher;
+class QTimer;
+QT_END_NAMESPACE
 
 // The open wiki: its folder, the page files in it and the model of its pages and categories.
 // Everything that reads or writes the wiki goes through it, so that whoever shows the wiki
@@ -30,13 +37,29 @@ public:
     // follows (see refreshAfterSave), then changed() and pageSaved() are emitted.
     WikiChange pageWritten(const QString &title);
 
+    // Follows the folder from now on: pages that other programs add or remove, and category
+    // pages that they change, reach the model a moment after (changedOutside()).
+    void followFolder();
+
 signals:
     void wikiOpened(QString dir);
+    // Other programs changed the folder: the model took in the changes, one for each title
+    // added, removed or (category page) changed. reloaded is set when there were so many that
+    // the model was read anew (changes is then empty).
+    void changedOutside(const QVector<WikiChange> &changes, const QStringList &titles,
+                        bool reloaded);
     void changed(const WikiChange &change);
     void pageSaved(QString title);
 
 private:
+    void watchFolder();
+    void folderChanged();
+
     PageStore pages;
+    QFileSystemWatcher *watcher = nullptr;
+    QTimer *settle = nullptr;
+    // The category pages as last read, to tell the ones changed by others.
+    QHash<QString, PageStamp> categoryStamps;
     WikiModel wikiModel;
     bool opened = false;
 };

@@ -1,6 +1,7 @@
 #include "core/wikimodel.h"
 
 #include "core/markup.h"
+#include "core/pagelimits.h"
 #include "core/pagestore.h"
 #include "core/titles.h"
 
@@ -13,20 +14,52 @@
 #include <thread>
 #include <vector>
 
-// A category page that cannot be read lists no page.
-static QStringList categoryList(const PageStore &store, const QString &title)
+// A category page that cannot be read lists no page; one that is longer than
+// maxCategoryReadSize lists the pages that its start links to (partly is then set).
+static QStringList categoryList(const PageStore &store, const QString &title, bool *partly)
 {
     QString text;
-    store.readText(title, &text);
+    *partly = store.stampOf(title).size > maxCategoryReadSize;
+    if (*partly)
+        store.readStart(title, maxCategoryReadSize, &text);
+    else
+        store.readText(title, &text);
     QStringList list = extractLinks(lineFeedText(text));
     list.prepend(title);
     return list;
 }
 
+QString modelNotes(const WikiModel &model)
+{
+    QStringList notes;
+    if (model.invalidNames == 1)
+        notes << QStringLiteral("1 fichier du dossier a un nom qui n'est pas valide dans "
+                                "l'encodage du système : il n'est pas une page du wiki.");
+    else if (model.invalidNames > 1)
+        notes << QStringLiteral("%1 fichiers du dossier ont un nom qui n'est pas valide dans "
+                                "l'encodage du système : ils ne sont pas des pages du wiki.")
+                     .arg(model.invalidNames);
+    const int partly = model.partlyReadCategories.size();
+    if (partly > 0) {
+        const QString limit = QString::number(maxCategoryReadSize / 1024);
+        notes << (partly == 1 ? QStringLiteral("La page « ") + model.partlyReadCategories.first() +
+                                    QStringLiteral(" » est trop grande : seules les pages "
+                                                   "listées dans ses %1 premiers Ko sont dans "
+                                                   "sa catégorie.")
+                                        .arg(limit)
+                              : QStringLiteral("%1 pages de catégorie sont trop grandes : seules "
+                                               "les pages listées dans leurs %2 premiers Ko sont "
+                                               "dans leurs catégories.")
+                                    .arg(partly)
+                                    .arg(limit));
+    }
+    return notes.join(QLatin1Char(' '));
+}
+
 WikiModel loadWikiModel(const PageStore &store)
 {
     WikiModel model;
-    QStringList files = store.titles();
+    QStringList files = store.titles(&model.invalidNames);
     QStringList categoryTitles;
     for (const QString &title : qAsConst(files)) {
         if (isCategoryTitle(title))
@@ -45,9 +78,13 @@ WikiModel loadWikiModel(const PageStore &store)
         lists.reserve(size_t(categoryTitles.size()));
         int entryCount = 0;
         for (const QString &title : qAsConst(categoryTitles)) {
-            lists.push_back(categoryList(store, title));
+            bool partly = false;
+            lists.push_back(categoryList(store, title, &partly));
             entryCount += lists.back().size();
+            if (partly)
+                model.partlyReadCategories.append(title);
         }
+        std::sort(model.partlyReadCategories.begin(), model.partlyReadCategories.end());
         listedIn.reserve(entryCount);
         for (int c = 0; c < categoryTitles.size(); ++c) {
             const QString name = categoryNameOf(categoryTitles.at(c));
@@ -160,7 +197,15 @@ WikiChange refreshAfterSave(WikiModel &model, const PageStore &store, const QStr
         const QStringList old = change.newCategory ? QStringList() : *found;
         for (const QString &entry : old)
             model.pageCategories[entry].removeOne(name);
-        const QStringList list = categoryList(store, title);
+        bool partly = false;
+        const QStringList list = categoryList(store, title, &partly);
+        const auto at = std::lower_bound(model.partlyReadCategories.begin(),
+                                         model.partlyReadCategories.end(), title);
+        const bool listed = at != model.partlyReadCategories.end() && *at == title;
+        if (partly && !listed)
+            model.partlyReadCategories.insert(at, title);
+        else if (!partly && listed)
+            model.partlyReadCategories.erase(at);
         for (const QString &entry : list)
             model.pageCategories[entry].append(name);
         model.categories.insert(name, list);
@@ -177,5 +222,33 @@ WikiChange refreshAfterSave(WikiModel &model, const PageStore &store, const QStr
 
     updateUncategorized(model, change.touched);
     model.everyPageHasEntry = true;
+    return change;
+}
+
+WikiChange refreshAfterRemoval(WikiModel &model, const QString &title)
+{
+    WikiChange change;
+    change.touched.append(title);
+    const auto at =
+        std::lower_bound(model.pageFiles.begin(), model.pageFiles.end(), title, titleLessThan);
+    if (at != model.pageFiles.end() && *at == title)
+        model.pageFiles.erase(at);
+    const auto shown = std::lower_bound(model.uncategorizedPages.begin(),
+                                        model.uncategorizedPages.end(), title, titleLessThan);
+    if (shown != model.uncategorizedPages.end() && *shown == title)
+        model.uncategorizedPages.erase(shown);
+    if (isCategoryTitle(title)) {
+        const QString name = categoryNameOf(title);
+        const auto found = model.categories.find(name);
+        if (found != model.categories.end()) {
+            change.category = name;
+            for (const QString &entry : qAsConst(*found))
+                model.pageCategories[entry].removeOne(name);
+            change.touched += *found;
+            model.categories.erase(found);
+        }
+        model.partlyReadCategories.removeOne(title);
+    }
+    updateUncategorized(model, change.touched);
     return change;
 }

@@ -20,7 +20,16 @@ struct WikiModel
     // True once every title of pageFiles counts as having an entry in pageCategories (after
     // the first save). The empty entries of titles that no category lists are not stored.
     bool everyPageHasEntry = false;
+    // Category pages longer than maxCategoryReadSize, whose lists hold only the links of
+    // their start, sorted.
+    QStringList partlyReadCategories;
+    // Files of the folder whose names are not valid in the locale's encoding: no page.
+    int invalidNames = 0;
 };
+
+// What the model leaves out, in French, one sentence each, for the status bar and the export's
+// report: names not valid in the locale, category pages read in part. Empty when nothing.
+QString modelNotes(const WikiModel &model);
 
 // What a save changed in the model, for updating the page tree in place.
 struct WikiChange
@@ -40,3 +49,8 @@ WikiModel loadWikiModel(const PageStore &store);
 // a new title joins the page list, a category page is read again, and the uncategorized
 // pages are worked out again.
 WikiChange refreshAfterSave(WikiModel &model, const PageStore &store, const QString &title);
+
+// Brings the model up to date after the page file titled title went from the folder: it
+// leaves the page list and the uncategorized pages, and a category page takes its category
+// with it.
+WikiChange refreshAfterRemoval(WikiModel &model, const QString &title);

@@ -155,11 +155,19 @@ PageRead PageDocument::load(const QString &title)
     readOnly = false;
     startText.clear();
 
+    QString content;
+    readFailure.clear();
+    PageRead result = PageRead::TooLarge;
     // A page file too large for the editor is not read whole: only its beginning is shown.
-    if (!pages.dir().isEmpty() && namesPageFile(title) &&
-        PageStore::regularFileSize(pages.pathOf(title)) > maxEditedFileSize) {
+    if (pages.dir().isEmpty() || !namesPageFile(title) ||
+        PageStore::regularFileSize(pages.pathOf(title)) <= maxEditedFileSize)
+        result = pages.read(title, &content, &diskEncoding, &diskStamp, &readFailure);
+    if (result == PageRead::TooLarge || qint64(content.size()) > maxEditedFileSize) {
         QString start;
         pages.readStart(title, previewLength, &start);
+        diskStamp = pages.stampOf(title);
+        diskText.clear();
+        unreadable = false;
         setText(QString());
         readOnly = true;
         whole = false;
@@ -168,10 +176,6 @@ PageRead PageDocument::load(const QString &title)
         emit loaded();
         return PageRead::Read;
     }
-
-    QString content;
-    readFailure.clear();
-    const PageRead result = pages.read(title, &content, &diskEncoding, &diskStamp, &readFailure);
     unreadable = result == PageRead::Unreadable;
     diskText = content;
     longestLineOfPage = longestLineLength(content);
@@ -197,12 +201,17 @@ bool PageDocument::changedOnDisk()
 
 bool PageDocument::reloadIfChangedOnDisk()
 {
+    // A read-only page is never edited: its stamp alone decides, and only its start is read
+    // again when the file changed.
+    if (bound && readOnly && !unreadable) {
+        if (!changedOnDisk() || !pages.stampOf(pageTitle).exists)
+            return false;
+        load(pageTitle);
+        return true;
+    }
     if (!bound || unreadable || readOnly || !changedOnDisk() || !textIsOnDisk(text()))
         return false;
-    QString text;
-    PageEncoding encoding;
-    PageStamp stamp;
-    if (pages.read(pageTitle, &text, &encoding, &stamp) == PageRead::Read) {
+    if (pages.stampOf(pageTitle).exists) {
         load(pageTitle);
         return true;
     }
@@ -227,10 +236,11 @@ PageDocument::Save PageDocument::save(const Questions &questions, QString *error
         PageEncoding encoding;
         PageStamp stamp;
         const PageRead now = pages.read(pageTitle, &newText, &encoding, &stamp);
-        if (onDisk && now == PageRead::Read)
+        const bool there =
+            now == PageRead::Read || now == PageRead::TooLarge || now == PageRead::Unreadable;
+        if (onDisk && now != PageRead::Unreadable && there)
             return Save::Reloaded;
-        if ((now == PageRead::Read || now == PageRead::Unreadable) &&
-            !questions.replaceChangedFile())
+        if (there && !questions.replaceChangedFile())
             return Save::Kept;
     } else if (!unreadable && diskStamp.exists && onDisk) {
         // Nothing to write: the file keeps its exact bytes.
@@ -314,7 +324,7 @@ void PageDocument::fillStep()
     insertPageText(cursor, pendingText.mid(pendingFrom, end - pendingFrom));
     --loading;
     pendingFrom = end;
-    setModified(false); // only the file's own text went into the document
+    setModified(edited); // only the file's own text went into the document
     if (pendingFrom < pendingText.size())
         return;
     fillTimer->stop();

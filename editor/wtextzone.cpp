@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPlainTextDocumentLayout>
 #include <QTextDocument>
@@ -92,6 +93,21 @@ void WTextZone::reloadIfChangedOnDisk()
 {
     if (page->reloadIfChangedOnDisk())
         showLoadedPage();
+}
+
+bool WTextZone::restoreText(const QString &text)
+{
+    if (page->isReadOnly())
+        return false;
+    // A large page goes in whole first.
+    while (!page->isWhole())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    editMode();
+    QTextCursor cursor(page->textDocument());
+    cursor.select(QTextCursor::Document);
+    page->insertText(cursor, text);
+    ui->plainTextEdit->setTextCursor(cursor);
+    return true;
 }
 
 bool WTextZone::confirmOverwrite()
@@ -239,6 +255,8 @@ void WTextZone::showLoadedPage()
                                            ? QPlainTextEdit::NoWrap
                                            : QPlainTextEdit::WidgetWidth);
     ui->editButton->setEnabled(page->isWhole());
+    // Until a large page is whole in the editor, nothing can be typed into it.
+    ui->plainTextEdit->setReadOnly(!page->isWhole());
     if (page->isWhole())
         ui->plainTextEdit->moveCursor(QTextCursor::Start);
     ui->formatedDisplay->showPage(page->fileText());
@@ -261,6 +279,7 @@ void WTextZone::showReadOnly(const QString &start)
 
 void WTextZone::becameWhole()
 {
+    ui->plainTextEdit->setReadOnly(false);
     ui->plainTextEdit->moveCursor(QTextCursor::Start);
     ui->editButton->setEnabled(true);
 }

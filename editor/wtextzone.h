@@ -34,6 +34,9 @@ public:
     bool confirmClose();
     // Follows a page file changed by another program when the editor holds no unsaved edit.
     void reloadIfChangedOnDisk();
+    // Puts a text kept from an earlier session in the editor, unsaved, in edit mode. False
+    // when the page cannot be edited (too large).
+    bool restoreText(const QString &text);
 
 signals:
     void linkClicked(QUrl url);

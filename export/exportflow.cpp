@@ -60,14 +60,20 @@ ExportOutcome exportWikiTo(QWidget *parent, const Wiki &wiki, const QString &des
         exportWikiPages(wiki.store(), model.pageFiles, model.pageCategories, destination, options,
                         [&progress](int done) { progress.setValue(done); });
 
-    if (failures.isEmpty()) {
+    const QString notes = modelNotes(model);
+    if (failures.isEmpty() && model.invalidNames == 0) {
         QMessageBox::information(parent, QStringLiteral("Exporté !"),
-                                 QStringLiteral("Exportation terminée !"), QMessageBox::Ok,
-                                 QMessageBox::NoButton);
+                                 notes.isEmpty()
+                                     ? QStringLiteral("Exportation terminée !")
+                                     : QStringLiteral("Exportation terminée !\n\n") + notes,
+                                 QMessageBox::Ok, QMessageBox::NoButton);
     } else {
-        QMessageBox::warning(parent, QStringLiteral("Exportation incomplète"),
-                             exportFailureReport(failures, model.pageFiles.size()), QMessageBox::Ok,
-                             QMessageBox::NoButton);
+        QString report =
+            failures.isEmpty() ? QString() : exportFailureReport(failures, model.pageFiles.size());
+        if (!notes.isEmpty())
+            report += (report.isEmpty() ? QString() : QStringLiteral("\n\n")) + notes;
+        QMessageBox::warning(parent, QStringLiteral("Exportation incomplète"), report,
+                             QMessageBox::Ok, QMessageBox::NoButton);
     }
     ExportOutcome outcome;
     outcome.ran = true;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -90,8 +91,19 @@ bool writeExportFile(const QString &path, const QString &html, QString *error)
         if (fd < 0 && errno != EEXIST)
             break;
     }
-    if (fd < 0)
-        return failWith(errno, error);
+    if (fd < 0) {
+        // The real cause: the folder itself may be gone, or be no folder.
+        const int saved = errno;
+        struct stat info;
+        const QString where = path.left(path.lastIndexOf(QLatin1Char('/')));
+        if (::stat(QFile::encodeName(where).constData(), &info) != 0 && errno == ENOENT)
+            return failWith(error, QStringLiteral("le dossier d'export « ") + where +
+                                       QStringLiteral(" » n'existe pas"));
+        if (::stat(QFile::encodeName(where).constData(), &info) == 0 && !S_ISDIR(info.st_mode))
+            return failWith(error, QStringLiteral("« ") + where +
+                                       QStringLiteral(" » n'est pas un dossier"));
+        return failWith(saved, error);
+    }
     // A file that is replaced keeps its permissions, as with QSaveFile.
     struct stat existing;
     if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
@@ -123,58 +135,101 @@ bool writeExportFile(const QString &path, const QString &html, QString *error)
 }
 #endif
 
-// The file of a page that an exported file would replace: compared by device and inode, so
-// that the wiki folder named otherwise (a trailing separator, a symbolic link, its real path)
-// and pages that are links are all recognised. The pages are looked at once, when the first
-// exported file that already exists is met.
+// The page of the wiki that an exported file would replace, looked for when the file is about
+// to be written, among the page files of the folder as they are then: a page made after the
+// wiki was opened, by any program, is never replaced. Files are compared by device and inode,
+// so that the wiki folder named otherwise (a trailing separator, a symbolic link, its real
+// path), hard links and pages that are symbolic links are all recognised.
 class PageFileGuard
 {
 public:
-    PageFileGuard(const PageStore &store, const QStringList &pageFiles)
-        : store(store), pageFiles(pageFiles)
-    {}
+    explicit PageFileGuard(const PageStore &store) : store(store) {}
 
     // The title of the page whose file is at path, or a null string.
     QString pageAt(const QString &path)
     {
-        FileId id;
-        if (!fileId(path, &id))
+#ifdef Q_OS_UNIX
+        struct stat target;
+        if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+            return QString(); // nothing there to replace
+        const int slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString name = path.mid(slash + 1);
+        // In the wiki folder itself, every plain file is a page.
+        struct stat parent;
+        struct stat wiki;
+        if (S_ISREG(target.st_mode) && !name.startsWith(QLatin1Char('.')) &&
+            ::stat(
+                QFile::encodeName(slash > 0 ? path.left(slash) : QStringLiteral("/")).constData(),
+                &parent) == 0 &&
+            ::stat(QFile::encodeName(store.dir()).constData(), &wiki) == 0 &&
+            parent.st_dev == wiki.st_dev && parent.st_ino == wiki.st_ino)
+            return name;
+        // Elsewhere, a page may be another link to the same file: the folder is listed again
+        // when it changed since it was last listed, or when the file has other names.
+        if (target.st_nlink > 1 || listingIsStale())
+            list();
+        return titles.value(FileId(quint64(target.st_dev), quint64(target.st_ino)));
+#else
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (canonical.isEmpty())
             return QString();
-        if (!loaded) {
-            loaded = true;
-            for (const QString &title : pageFiles) {
-                FileId page;
-                if (fileId(store.pathOf(title), &page))
-                    titles.insert(page, title);
-            }
+        for (const QString &title : store.titles()) {
+            if (QFileInfo(store.pathOf(title)).canonicalFilePath() == canonical)
+                return title;
         }
-        return titles.value(id);
+        return QString();
+#endif
     }
 
 private:
     using FileId = QPair<quint64, quint64>;
 
-    static bool fileId(const QString &path, FileId *id)
-    {
 #ifdef Q_OS_UNIX
-        struct stat status;
-        if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-            return false;
-        *id = FileId(quint64(status.st_dev), quint64(status.st_ino));
-        return true;
-#else
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (canonical.isEmpty())
-            return false;
-        *id = FileId(qHash(canonical), 0);
-        return true;
-#endif
+    static qint64 nanoseconds(const struct timespec &time)
+    {
+        return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
     }
 
-    const PageStore &store;
-    const QStringList &pageFiles;
-    bool loaded = false;
+    // A change of the folder after the listing changes its times, unless it came within the
+    // same tick of the clock as the change before the listing: a listing made less than a
+    // second after the folder's last change is not trusted.
+    bool listingIsStale() const
+    {
+        struct stat folder;
+        if (::stat(QFile::encodeName(store.dir()).constData(), &folder) != 0)
+            return true;
+        return !listed || nanoseconds(folder.st_mtim) != folderModified ||
+               nanoseconds(folder.st_ctim) != folderChanged ||
+               listedAt - folderModified < 1000000000;
+    }
+
+    void list()
+    {
+        struct stat folder;
+        listed = ::stat(QFile::encodeName(store.dir()).constData(), &folder) == 0;
+        if (listed) {
+            folderModified = nanoseconds(folder.st_mtim);
+            folderChanged = nanoseconds(folder.st_ctim);
+        }
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        listedAt = nanoseconds(now);
+        titles.clear();
+        for (const QString &title : store.titles()) {
+            struct stat page;
+            if (::stat(QFile::encodeName(store.pathOf(title)).constData(), &page) == 0)
+                titles.insert(FileId(quint64(page.st_dev), quint64(page.st_ino)), title);
+        }
+    }
+
+    bool listed = false;
+    qint64 folderModified = 0;
+    qint64 folderChanged = 0;
+    qint64 listedAt = 0;
     QHash<FileId, QString> titles;
+#endif
+
+    const PageStore &store;
 };
 
 } // namespace
@@ -225,7 +280,7 @@ QVector<ExportFailure> exportWikiPages(const PageStore &store, const QStringList
                                        const ExportProgress &progress)
 {
     const PageFrame frame(options);
-    PageFileGuard guard(store, pageFiles);
+    PageFileGuard guard(store);
     QVector<ExportFailure> failures;
     for (int i = 0; i < pageFiles.size(); ++i) {
         const QString &title = pageFiles.at(i);

@@ -56,8 +56,9 @@ QString exportedPageHtml(const QString &title, const QString &text,
 
 // Exports every page of pageFiles into destination, one page in memory at a time, each file
 // written whole or not at all. A page that cannot be read gets no file; the export goes on
-// with the next page. An exported file that would replace the file of a page of the wiki is
-// not written and counts as failed. Returns the pages that failed, in the order of pageFiles.
+// with the next page. An exported file that would replace the file of a page of the wiki (of
+// the folder as it is when the file is written) is not written and counts as failed. Returns the
+// pages that failed, in the order of pageFiles.
 QVector<ExportFailure> exportWikiPages(const PageStore &store, const QStringList &pageFiles,
                                        const QMap<QString, QStringList> &pageCategories,
                                        const QString &destination, const ExportOptions &options,

@@ -8,7 +8,17 @@
 IndexWrite writeIndexPage(QWidget *parent, const Wiki &wiki)
 {
     const QString title = QStringLiteral("index");
-    if (indexNeedsConfirmation(wiki.store()) &&
+    const WikiModel &model = wiki.model();
+    // The index is written into its own file, never through a link to another page.
+    const QString linked = wiki.store().symbolicLinkTarget(title);
+    if (!linked.isNull()) {
+        QMessageBox::warning(parent, QStringLiteral("Enregistrement impossible"),
+                             QStringLiteral("La page « index » n'a pas pu être enregistrée : "
+                                            "c'est un lien symbolique vers « ") +
+                                 linked + QStringLiteral(" », qui n'est pas suivi."));
+        return IndexWrite::Failed;
+    }
+    if (indexNeedsConfirmation(wiki.store(), model) &&
         QMessageBox::question(
             parent, QStringLiteral("Remplacer la page « index » ?"),
             QStringLiteral("La page « index » existe déjà et n'a pas été générée par Pluvo : "
@@ -16,11 +26,10 @@ IndexWrite writeIndexPage(QWidget *parent, const Wiki &wiki)
                            "par l'index généré ?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return IndexWrite::Declined;
-    const WikiModel &model = wiki.model();
     const QString text =
         indexPageText(model.categories.keys(), model.uncategorizedPages, model.pageFiles);
     QString error;
-    if (!wiki.store().writeText(title, text, &error)) {
+    if (!wiki.store().writeText(title, text, &error, PageStore::Links::Refuse)) {
         QMessageBox::warning(parent, QStringLiteral("Enregistrement impossible"),
                              QStringLiteral("La page « index » n'a pas pu être enregistrée : ") +
                                  error + QStringLiteral("."));

@@ -3,8 +3,12 @@
 #include "core/markup.h"
 #include "core/pagestore.h"
 #include "core/titles.h"
+#include "core/wikimodel.h"
 
+#include <QSet>
 #include <QVector>
+
+#include <algorithm>
 
 namespace {
 
@@ -82,7 +86,57 @@ bool isGeneratedIndex(const QString &text)
     return section == 2;
 }
 
-bool indexNeedsConfirmation(const PageStore &store)
+bool isExactGeneratedIndex(const QString &text, const WikiModel &model)
+{
+    if (!isGeneratedIndex(text))
+        return false;
+    QStringList sections[3];
+    int section = -1;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("<h3>"))) {
+            ++section;
+            continue;
+        }
+        const QString target = line.mid(2, line.indexOf(QLatin1Char(']')) - 2);
+        sections[section] << (section == 0 ? categoryNameOf(target) : target);
+    }
+    const QStringList &categories = sections[0];
+    const QStringList &uncategorized = sections[1];
+    const QStringList &pages = sections[2];
+    // Written as the generator writes them (a label where the name can stand as one).
+    if (indexPageText(categories, uncategorized, pages) != text)
+        return false;
+    for (int i = 1; i < categories.size(); ++i) {
+        if (!(categories.at(i - 1) < categories.at(i)))
+            return false;
+    }
+    for (int i = 1; i < pages.size(); ++i) {
+        if (!titleLessThan(pages.at(i - 1), pages.at(i)))
+            return false;
+    }
+    int next = 0;
+    for (const QString &title : uncategorized) {
+        while (next < pages.size() && pages.at(next) != title)
+            ++next;
+        if (next == pages.size() || isCategoryTitle(title))
+            return false;
+        ++next;
+    }
+    for (const QString &name : categories) {
+        if (!std::binary_search(pages.cbegin(), pages.cend(), categoryFileName(name),
+                                titleLessThan))
+            return false;
+    }
+    const QSet<QString> notListed(uncategorized.cbegin(), uncategorized.cend());
+    for (const QString &title : pages) {
+        if (!isCategoryTitle(title) && !notListed.contains(title) &&
+            model.pageCategories.value(title).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool indexNeedsConfirmation(const PageStore &store, const WikiModel &model)
 {
     const QString title = QStringLiteral("index");
     QString text;
@@ -93,5 +147,5 @@ bool indexNeedsConfirmation(const PageStore &store)
         return false;
     if (read != PageRead::Read)
         return true;
-    return !text.isEmpty() && !isGeneratedIndex(text);
+    return !text.isEmpty() && !isExactGeneratedIndex(text, model);
 }

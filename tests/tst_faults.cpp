@@ -533,7 +533,7 @@ void TestFaults::exportIntoABadDestination_data()
     QTest::addColumn<int>("failed");
     QTest::addColumn<QString>("reason");
     QTest::newRow("destination is a file")
-        << "fichier" << 3 << "un élément du chemin n'est pas un dossier";
+        << "fichier" << 3 << "« ROOT/fichier » n'est pas un dossier";
     QTest::newRow("destination under a file")
         << "fichier/html" << 3 << "un élément du chemin n'est pas un dossier";
     QTest::newRow("a file name taken by a folder") << "html" << 1 << "c'est un dossier";
@@ -573,6 +573,7 @@ void TestFaults::exportIntoABadDestination()
         failed == 1 ? QStringLiteral("1 page sur 3 n'a pas pu être exportée :")
                     : QStringLiteral("%1 pages sur 3 n'ont pas pu être exportées :").arg(failed);
     QVERIFY2(seen[1].startsWith("Exportation incomplète|" + count), qPrintable(seen[1]));
+    reason.replace("ROOT", root.path());
     QVERIFY2(seen[1].contains(" n'a pas pu être écrit (" + reason + ")"), qPrintable(seen[1]));
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(readFile(root.path() + "/fichier"), QByteArray("un fichier"));

@@ -358,10 +358,10 @@ void TestHtmlExport::failedPages_data()
         << "Tomates" << ExportFailure::Writing << "c'est un dossier";
     QTest::newRow("destination is a file")
         << "file destination"
-        << "" << ExportFailure::Writing << "un élément du chemin n'est pas un dossier";
-    QTest::newRow("destination vanished")
+        << "" << ExportFailure::Writing << "« DEST » n'est pas un dossier";
+    QTest::newRow("destination vanished: the reason names the folder gone")
         << "vanished destination"
-        << "" << ExportFailure::Writing << "le dossier ou le fichier n'existe pas";
+        << "" << ExportFailure::Writing << "le dossier d'export « DEST » n'existe pas";
 }
 
 void TestHtmlExport::failedPages()
@@ -399,7 +399,7 @@ void TestHtmlExport::failedPages()
     for (const ExportFailure &failure : failures) {
         failedTitles << failure.title;
         QCOMPARE(failure.stage, stage);
-        QCOMPARE(failure.reason, reason);
+        QCOMPARE(failure.reason, QString(reason).replace("DEST", dest));
         const QString path = stage == ExportFailure::Reading ? wiki.path() + "/" + failure.title
                                                              : dest + "/" + failure.title + ".html";
         QCOMPARE(failure.path, path);
@@ -769,23 +769,32 @@ void TestHtmlExport::pagesAreNeverReplaced_data()
     QTest::addColumn<QString>("destination");
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<bool>("late"); // the pages named in the scenario made after opening
 
     QTest::newRow("the wiki folder") << "WIKI"
-                                     << "" << QStringList{"notes.html"};
-    QTest::newRow("the wiki folder with a trailing separator") << "WIKI/"
-                                                               << "" << QStringList{"notes.html"};
+                                     << "" << QStringList{"notes.html"} << false;
+    QTest::newRow("the wiki folder with a trailing separator")
+        << "WIKI/"
+        << "" << QStringList{"notes.html"} << false;
     QTest::newRow("the wiki folder spelled with a dot") << "WIKI/."
-                                                        << "" << QStringList{"notes.html"};
+                                                        << "" << QStringList{"notes.html"} << false;
     QTest::newRow("the wiki folder through a link") << "LINK"
-                                                    << "" << QStringList{"notes.html"};
+                                                    << "" << QStringList{"notes.html"} << false;
     QTest::newRow("another folder: nothing of the wiki there") << "DEST"
-                                                               << "" << QStringList{};
+                                                               << "" << QStringList{} << false;
     QTest::newRow("a page that is a link to a file of the destination")
         << "DEST"
-        << "page linked into the destination" << QStringList{"lien"};
+        << "page linked into the destination" << QStringList{"lien"} << false;
     QTest::newRow("a page hard-linked into the destination")
         << "DEST"
-        << "page hard-linked into the destination" << QStringList{"notes.html"};
+        << "page hard-linked into the destination" << QStringList{"notes.html"} << false;
+    // Pages made by another program (or a second window) while the wiki was open.
+    QTest::newRow("the wiki folder, the page made after opening")
+        << "WIKI"
+        << "" << QStringList{"notes.html"} << true;
+    QTest::newRow("a page that is a link to a file of the destination, made after opening")
+        << "DEST"
+        << "page linked into the destination" << QStringList{"lien"} << true;
 }
 
 void TestHtmlExport::pagesAreNeverReplaced()
@@ -793,6 +802,7 @@ void TestHtmlExport::pagesAreNeverReplaced()
     QFETCH(QString, destination);
     QFETCH(QString, scenario);
     QFETCH(QStringList, kept);
+    QFETCH(bool, late);
 
     QTemporaryDir root;
     const QString wiki = root.path() + "/wiki", dest = root.path() + "/html";
@@ -800,26 +810,44 @@ void TestHtmlExport::pagesAreNeverReplaced()
     QVERIFY(QDir().mkdir(dest));
     QVERIFY(QFile::link(wiki, root.path() + "/lien-wiki"));
     writeFile(wiki + "/notes", "[[notes.html]]");
-    writeFile(wiki + "/notes.html", "Ma page, pas du HTML.");
-    if (scenario == "page linked into the destination") {
-        writeFile(dest + "/notes.html", "Une page rangée ailleurs.");
-        QVERIFY(QFile::link(dest + "/notes.html", wiki + "/lien"));
-    }
-    if (scenario == "page hard-linked into the destination")
-        QCOMPARE(::link(QFile::encodeName(wiki + "/notes.html").constData(),
-                        QFile::encodeName(dest + "/notes.html.html").constData()),
-                 0);
+    // Exported first: a page made late comes after the export has begun.
+    writeFile(wiki + "/avant", "Avant.");
+    auto makePages = [&] {
+        writeFile(wiki + "/notes.html", "Ma page, pas du HTML.");
+        if (scenario == "page linked into the destination") {
+            writeFile(dest + "/notes.html", "Une page rangée ailleurs.");
+            QVERIFY(QFile::link(dest + "/notes.html", wiki + "/lien"));
+        }
+        if (scenario == "page hard-linked into the destination")
+            QCOMPARE(::link(QFile::encodeName(wiki + "/notes.html").constData(),
+                            QFile::encodeName(dest + "/notes.html.html").constData()),
+                     0);
+    };
+    if (!late)
+        makePages();
     const QString target = QString(destination)
                                .replace("WIKI", wiki)
                                .replace("LINK", root.path() + "/lien-wiki")
                                .replace("DEST", dest);
     const WikiModel model = loadWikiModel(PageStore(wiki));
     QMap<QString, QByteArray> before;
-    for (const QString &title : model.pageFiles)
+    for (const QString &title : PageStore(wiki).titles())
         before.insert(title, readFile(wiki + "/" + title));
+    if (late) {
+        before.insert("notes.html", "Ma page, pas du HTML.");
+        if (scenario == "page linked into the destination")
+            before.insert("lien", "Une page rangée ailleurs.");
+    }
 
+    bool made = false;
     const QVector<ExportFailure> failures = exportWikiPages(
-        PageStore(wiki), model.pageFiles, model.pageCategories, target, ExportOptions());
+        PageStore(wiki), model.pageFiles, model.pageCategories, target, ExportOptions(), [&](int) {
+            if (late && !made) {
+                made = true;
+                makePages();
+            }
+        });
+    QCOMPARE(made, late);
 
     QStringList failed;
     for (const ExportFailure &failure : failures) {
@@ -829,11 +857,11 @@ void TestHtmlExport::pagesAreNeverReplaced()
         failed << failure.reason.section("« ", 1).section(" »", 0, 0);
     }
     QCOMPARE(failed, kept);
-    for (const QString &title : model.pageFiles)
-        QCOMPARE(readFile(wiki + "/" + title), before.value(title));
-    // The other pages are exported.
+    for (auto page = before.cbegin(); page != before.cend(); ++page)
+        QCOMPARE(readFile(wiki + "/" + page.key()), page.value());
+    // The other pages are exported (a page made after opening is not among them).
     QVERIFY(readFile(target + "/notes.html.html").startsWith("<!DOCTYPE HTML>") ||
-            kept.contains("notes.html"));
+            kept.contains("notes.html") || late);
 }
 
 // Exporting into the wiki folder anyway (No to the question) writes the other pages and says

@@ -43,6 +43,8 @@ private slots:
     void handWrittenIndexAsks_data();
     void handWrittenIndexAsks();
     void exampleIndexIsCurrent();
+    void indexThatIsALinkIsRefused_data();
+    void indexThatIsALinkIsRefused();
 
 private:
     QTemporaryDir *wiki = nullptr;
@@ -139,6 +141,15 @@ void TestIndexPage::generation()
 }
 
 // An index generated for the wiki as it was, which the next generation replaces unasked.
+// The index that the wiki of init() generates.
+static QByteArray currentIndex()
+{
+    return "<h3>Categories</h3>\n[[category_Zoo]]((Zoo))\n[[category_apple]]((apple))\n"
+           "[[category_été]]((été))\n<h3>Uncategorized pages</h3>\n[[arbre]]\n[[Bazar]]\n"
+           "<h3>All pages</h3>\n[[arbre]]\n[[Bazar]]\n[[category_apple]]\n[[category_Zoo]]\n"
+           "[[category_été]]\n[[lion]]\n[[pomme]]\n";
+}
+
 static const QByteArray oldIndex = "<h3>Categories</h3>\n[[category_Zoo]]((Zoo))\n"
                                    "<h3>Uncategorized pages</h3>\n[[vieux]]\n"
                                    "<h3>All pages</h3>\n[[category_Zoo]]\n[[vieux]]\n";
@@ -277,6 +288,25 @@ void TestIndexPage::handWrittenIndexAsks_data()
         << int(QMessageBox::No) << false;
     QTest::newRow("closing the question keeps it")
         << QByteArray("<h3>Categories</h3>") << int(QMessageBox::Escape) << false;
+    // Lines that look like entries, added by hand to a generated index.
+    const QByteArray current = currentIndex();
+    QTest::newRow("current index: no question") << current << none << true;
+    QTest::newRow("an entry added at the end, No keeps it") << current + "[[Zucchini]]\n"
+                                                            << int(QMessageBox::No) << false;
+    QTest::newRow("an entry added at its place among all pages, No keeps it")
+        << QByteArray(current).replace("[[category_été]]\n", "[[category_été]]\n[[idées]]\n")
+        << int(QMessageBox::No) << false;
+    QTest::newRow("an entry written twice, No keeps it")
+        << QByteArray(current).replace("[[lion]]\n", "[[lion]]\n[[lion]]\n") << int(QMessageBox::No)
+        << false;
+    QTest::newRow("an uncategorized page that is not among all pages, No keeps it")
+        << QByteArray(current).replace("<h3>Uncategorized pages</h3>\n",
+                                       "<h3>Uncategorized pages</h3>\n[[Absente]]\n")
+        << int(QMessageBox::No) << false;
+    QTest::newRow("two categories swapped, No keeps it")
+        << QByteArray(current).replace("[[category_Zoo]]((Zoo))\n[[category_apple]]((apple))\n",
+                                       "[[category_apple]]((apple))\n[[category_Zoo]]((Zoo))\n")
+        << int(QMessageBox::No) << false;
 }
 
 void TestIndexPage::handWrittenIndexAsks()
@@ -328,6 +358,41 @@ void TestIndexPage::handWrittenIndexAsks()
         QCOMPARE(tabs(window)->count(), 0);
         QCOMPARE(In::pageFiles(window), pagesBefore);
     }
+}
+
+// A page "index" that is a symbolic link is never written through: the generation is refused
+// with the reason, before any question, and the page it points at keeps its text.
+void TestIndexPage::indexThatIsALinkIsRefused_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("targetText");
+    QTest::newRow("to a page") << "Bazar" << QByteArray("Mes notes du bazar");
+    QTest::newRow("to a generated index elsewhere")
+        << "../autre-index-de-tst_indexpage" << currentIndex();
+}
+
+void TestIndexPage::indexThatIsALinkIsRefused()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, targetText);
+    const QString targetPath = wiki->path() + "/" + target;
+    writeFile(targetPath, targetText);
+    QVERIFY(QFile::link(target, wiki->path() + "/index"));
+    EditWindow window;
+    window.openWiki(wiki->path());
+    ModalAnswerer answerer;
+    answerer.expectButton(QMessageBox::Ok);
+    answerer.setFallback(discardUnsaved);
+    window.generateIndex();
+    QVERIFY(!answerer.seen.isEmpty());
+    QCOMPARE(answerer.seen.first(),
+             "Enregistrement impossible|La page « index » n'a pas pu être enregistrée : c'est un "
+             "lien symbolique vers « " +
+                 target + " », qui n'est pas suivi.");
+    QCOMPARE(readFile(targetPath), targetText);
+    QVERIFY(QFileInfo(wiki->path() + "/index").isSymLink());
+    if (target.startsWith(".."))
+        QFile::remove(targetPath);
 }
 
 // The example wiki ships its generated index, as the program would write it now, so that its

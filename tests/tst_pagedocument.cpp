@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <utime.h>
@@ -130,6 +131,7 @@ private slots:
     void load_data();
     void load();
     void largePageGoesInInSteps();
+    void editDuringStepsStaysAnEdit();
     void lineBreaksAfterAnEdit_data();
     void lineBreaksAfterAnEdit();
     void unboundDocument();
@@ -139,6 +141,7 @@ private slots:
     void save();
     void changedOnDisk_data();
     void changedOnDisk();
+    void readOnlyPageFollowsItsStamp();
 };
 
 // Nothing here makes a widget.
@@ -366,6 +369,26 @@ void TestPageDocument::lineBreaksAfterAnEdit()
     PageEncoding before;
     QCOMPARE(doc.save(answers.questions(), &error, &before), PageDocument::Save::Written);
     QCOMPARE(readFile(wiki.path() + "/p"), saved);
+}
+
+// Text that reaches the document while a large page goes in is an edit, whatever the steps
+// after it put in.
+void TestPageDocument::editDuringStepsStaysAnEdit()
+{
+    QTemporaryDir wiki;
+    const QByteArray content = numberedLines(3 * editorStepLength);
+    writeFile(wiki.path() + "/p", content);
+    PageDocument doc;
+    followEdits(doc);
+    doc.setStore(PageStore(wiki.path()));
+    QCOMPARE(doc.load(QStringLiteral("p")), PageRead::Read);
+    QVERIFY(!doc.isWhole());
+    QTest::qWait(0);
+    type(doc, QStringLiteral("tapé"));
+    QVERIFY(doc.isModified());
+    QTRY_VERIFY(doc.isWhole());
+    QVERIFY(doc.isModified());
+    QVERIFY(doc.hasUnsavedText());
 }
 
 void TestPageDocument::unboundDocument()
@@ -640,6 +663,12 @@ void TestPageDocument::changedOnDisk_data()
     QTest::newRow("made by another program where there was none")
         << QByteArray("<none>") << false << "write créée ailleurs" << true << true
         << "créée ailleurs" << false;
+    QTest::newRow("same size, other bytes, its time set back: the document follows")
+        << page << false << "rewrite nouvel" << true << true << "nouvel" << false;
+    QTest::newRow("same size, other bytes, time set back, under an edit: the edit stays")
+        << page << true << "rewrite nouvel" << true << false << "ancien ajouté" << true;
+    QTest::newRow("renamed over by another file of the same size and time: the document follows")
+        << page << false << "rename nouvel" << true << true << "nouvel" << false;
 }
 
 void TestPageDocument::changedOnDisk()
@@ -664,6 +693,20 @@ void TestPageDocument::changedOnDisk()
         writeLater(path, outside.mid(6).toUtf8());
     } else if (outside == "touch") {
         writeLater(path, readFile(path));
+    } else if (outside.startsWith("rewrite ") || outside.startsWith("rename ")) {
+        // Other bytes of the same size, the modification time put back as it was, as a
+        // program that keeps times does (cp -p, rsync, an editor).
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        const QByteArray bytes = outside.mid(outside.indexOf(' ') + 1).toUtf8();
+        const QString written = outside.startsWith("rename ") ? path + ".new" : path;
+        writeFile(written, bytes);
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(written).constData(), times, 0), 0);
+        if (written != path)
+            QCOMPARE(::rename(QFile::encodeName(written).constData(),
+                              QFile::encodeName(path).constData()),
+                     0);
     } else if (outside == "remove") {
         QVERIFY(QFile::remove(path));
     } else if (outside == "folder") {
@@ -681,6 +724,38 @@ void TestPageDocument::changedOnDisk()
     // A document that followed the file has nothing more to follow.
     if (reloaded)
         QVERIFY(!doc.changedOnDisk());
+}
+
+// A page too long for the editor is shown read-only from its start: as long as its file keeps its
+// stamp nothing is read again; changed by another program, its new start is shown.
+void TestPageDocument::readOnlyPageFollowsItsStamp()
+{
+    QTemporaryDir wiki;
+    const QString path = wiki.path() + "/p";
+    writeFile(path, "ancien " + QByteArray(maxEditedLineLength + 10, 'a'));
+    PageDocument doc;
+    doc.setStore(PageStore(wiki.path()));
+    doc.load(QStringLiteral("p"));
+    QVERIFY(doc.isReadOnly());
+    QVERIFY(doc.readOnlyStart().startsWith("ancien "));
+    QSignalSpy loaded(&doc, &PageDocument::loaded);
+
+    QVERIFY(!doc.reloadIfChangedOnDisk());
+    QCOMPARE(loaded.count(), 0);
+
+    writeLater(path, "nouveau " + QByteArray(maxEditedLineLength + 10, 'b'));
+    QVERIFY(doc.reloadIfChangedOnDisk());
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(doc.isReadOnly());
+    QVERIFY(doc.readOnlyStart().startsWith("nouveau "));
+    QVERIFY(!doc.reloadIfChangedOnDisk());
+
+    // Gone, it stays shown as it was.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(!doc.reloadIfChangedOnDisk());
+    QVERIFY(doc.isReadOnly());
+    QVERIFY(doc.readOnlyStart().startsWith("nouveau "));
+    QCOMPARE(doc.isModified(), false);
 }
 
 QTEST_MAIN(TestPageDocument)

@@ -7,12 +7,14 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 class TestPageStore : public QObject
@@ -39,6 +41,12 @@ private slots:
     void savingKeepsOwnerAndMode();
     void symbolicLinks_data();
     void symbolicLinks();
+    void longTitlesAreSaved_data();
+    void longTitlesAreSaved();
+    void savingKeepsAttributes();
+    void hardLinkedPageStaysOneFile();
+    void linkRefusedWhenNotFollowed();
+    void invalidNamesAreCounted();
 };
 
 void TestPageStore::namesPageFile_data()
@@ -383,6 +391,129 @@ void TestPageStore::symbolicLinks()
         QCOMPARE(QDir(root.path() + "/ailleurs").entryList(QDir::Files | QDir::Hidden),
                  QStringList());
     }
+}
+
+// Every name that the file system accepts can be saved: the temporary file of a save does
+// not make the name longer.
+void TestPageStore::longTitlesAreSaved_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("249 bytes") << QString(249, 'a');
+    QTest::newRow("255 bytes, the longest name") << QString(255, 'b');
+    QTest::newRow("254 bytes of accented letters") << QString(127, QChar(0xE9));
+}
+
+void TestPageStore::longTitlesAreSaved()
+{
+    QFETCH(QString, title);
+    QTemporaryDir dir;
+    const PageStore store(dir.path());
+    QString error;
+    QVERIFY2(store.writeText(title, "premier", &error), qPrintable(error));
+    QVERIFY2(store.writeText(title, "second", &error), qPrintable(error));
+    QString text;
+    QVERIFY(store.readText(title, &text));
+    QCOMPARE(text, QStringLiteral("second"));
+    QCOMPARE(entries(dir.path()), QStringList{title});
+}
+
+// A save keeps the extended attributes of the page file: the user's own and its access
+// control list.
+void TestPageStore::savingKeepsAttributes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/p";
+    writeFile(path, "ancien");
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::setxattr(name.constData(), "user.pluvo.test", "gardé", strlen("gardé"), 0), 0);
+    // An access control list in the system's form: owner rw, user 65534 r, group r, mask r,
+    // others nothing.
+    struct Entry
+    {
+        quint16 tag, perm;
+        quint32 id;
+    };
+    const quint32 version = 2;
+    const Entry acl[] = {{0x01, 6, quint32(-1)},
+                         {0x02, 4, 65534},
+                         {0x04, 4, quint32(-1)},
+                         {0x10, 4, quint32(-1)},
+                         {0x20, 0, quint32(-1)}};
+    QByteArray aclValue(reinterpret_cast<const char *>(&version), 4);
+    aclValue.append(reinterpret_cast<const char *>(acl), sizeof acl);
+    const bool withAcl = ::setxattr(name.constData(), "system.posix_acl_access",
+                                    aclValue.constData(), size_t(aclValue.size()), 0) == 0;
+    if (!withAcl)
+        qWarning("access control lists not supported here: only the user's attribute is checked");
+
+    QString error;
+    QVERIFY2(PageStore(dir.path()).writeText("p", "nouveau", &error), qPrintable(error));
+    QCOMPARE(readFile(path), QByteArray("nouveau"));
+    char value[64] = {};
+    const ssize_t length = ::getxattr(name.constData(), "user.pluvo.test", value, sizeof value);
+    QCOMPARE(QByteArray(value, int(std::max<ssize_t>(length, 0))), QByteArray("gardé"));
+    if (withAcl) {
+        QByteArray after(256, '\0');
+        const ssize_t got = ::getxattr(name.constData(), "system.posix_acl_access", after.data(),
+                                       size_t(after.size()));
+        QVERIFY(got > 0);
+        QCOMPARE(after.left(int(got)), aclValue);
+    }
+}
+
+// A page with two names stays one file after a save: both names show the new text.
+void TestPageStore::hardLinkedPageStaysOneFile()
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/p", "ancien");
+    QCOMPARE(::link(QFile::encodeName(dir.path() + "/p").constData(),
+                    QFile::encodeName(dir.path() + "/autre nom").constData()),
+             0);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(dir.path() + "/p").constData(), &before), 0);
+    QString error;
+    QVERIFY2(PageStore(dir.path()).writeText("p", "nouveau texte", &error), qPrintable(error));
+    QCOMPARE(readFile(dir.path() + "/autre nom"), QByteArray("nouveau texte"));
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(dir.path() + "/p").constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_nlink, nlink_t(2));
+    QCOMPARE(entries(dir.path()), (QStringList{"autre nom", "p"}));
+    // Shorter again: no byte of the longer text is left.
+    QVERIFY(PageStore(dir.path()).writeText("p", "court", &error));
+    QCOMPARE(readFile(dir.path() + "/p"), QByteArray("court"));
+}
+
+// A page written without following links refuses a symbolic link, and the file it points at
+// keeps its text.
+void TestPageStore::linkRefusedWhenNotFollowed()
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/Accueil", "ma page");
+    QVERIFY(QFile::link("Accueil", dir.path() + "/index"));
+    QString error;
+    QVERIFY(!PageStore(dir.path()).writeText("index", "généré", &error, PageStore::Links::Refuse));
+    QCOMPARE(error,
+             QStringLiteral("c'est un lien symbolique vers « Accueil », qui n'est pas suivi"));
+    QCOMPARE(readFile(dir.path() + "/Accueil"), QByteArray("ma page"));
+    QVERIFY(QFileInfo(dir.path() + "/index").isSymLink());
+}
+
+// Names that are not valid in the locale's encoding (UTF-8 for the tests) are no titles, and
+// are counted.
+void TestPageStore::invalidNamesAreCounted()
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/bonne", "a");
+    for (const char *name : {"/caf\xe9", "/\xff\xfe"}) {
+        const int fd =
+            ::open((QFile::encodeName(dir.path()) + name).constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    int skipped = -1;
+    QCOMPARE(PageStore(dir.path()).titles(&skipped), QStringList{"bonne"});
+    QCOMPARE(skipped, 2);
 }
 
 QTEST_GUILESS_MAIN(TestPageStore)

@@ -10,7 +10,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +95,7 @@ private slots:
     void helpAndVersionInFrench_data();
     void helpAndVersionInFrench();
     void unreadablePage();
+    void namesNotValidInTheLocale();
     void fullDisk();
     void progressOnATerminal();
     void forcedExportKeepsPages_data();
@@ -346,6 +349,26 @@ void TestPluvoExport::unreadablePage()
     QCOMPARE(run.err, "pluvo-export : lecture de « " + wiki.path() +
                           "/Cassée » impossible : erreur d'entrée-sortie.\n"
                           "pluvo-export : 1 page sur 8 n'a pas pu être exportée.\n");
+    QCOMPARE(entries(dest), htmlNames(pageNames()));
+}
+
+// A file whose name the locale cannot decode is no page: it is counted and the export is not
+// whole.
+void TestPluvoExport::namesNotValidInTheLocale()
+{
+    QTemporaryDir wiki, root;
+    makeWiki(wiki.path());
+    const int fd =
+        ::open((QFile::encodeName(wiki.path()) + "/caf\xe9").constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    const QString dest = root.path() + "/html";
+
+    const Run run = runExporter({wiki.path(), dest});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("1 fichier du dossier a un nom qui n'est pas valide dans l'encodage "
+                              "du système"),
+             qPrintable(run.err));
     QCOMPARE(entries(dest), htmlNames(pageNames()));
 }
 

@@ -1,5 +1,6 @@
 #include "childprocess.h"
 #include "closinganswers.h"
+#include "core/pagelimits.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
@@ -90,6 +91,7 @@ private slots:
     void outsideChanges();
     void specialFileIsRefused_data();
     void specialFileIsRefused();
+    void typingDuringStepwiseReload();
 };
 
 void TestWTextZone::initTestCase()
@@ -658,6 +660,58 @@ void TestWTextZone::specialFileIsRefused()
              QStringList{readFailure("spécial", "ce n'est pas un fichier ordinaire")});
     QFileInfo info(path);
     QVERIFY(kind == "fifo" ? !info.isFile() && info.exists() : info.isSymLink());
+}
+
+// A large page changed elsewhere goes into the editor again in steps when the window is
+// activated: until it is whole, the editor takes no keystroke, and the tab says saved only
+// while its text is the file's.
+void TestWTextZone::typingDuringStepwiseReload()
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/p";
+    QByteArray content;
+    for (int i = 0; content.size() < 3 * editorStepLength; ++i)
+        content += "ligne " + QByteArray::number(i) + "\n";
+    writeFile(path, content);
+    ModalAnswerer answerer;
+    WTextZone zone;
+    zone.setDir(dir.path());
+    zone.setTitle("p");
+    zone.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&zone));
+    auto *edit = child<QPlainTextEdit>(zone, "plainTextEdit");
+    QTRY_VERIFY(child<QToolButton>(zone, "editButton")->isEnabled());
+    zone.editMode();
+
+    const QByteArray changed = "autre début\n" + content;
+    writeFile(path, changed);
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    const struct utimbuf times = {info.st_atime + 1, info.st_mtime + 1};
+    QCOMPARE(::utime(QFile::encodeName(path).constData(), &times), 0);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&zone, &activate);
+    QVERIFY(WTextZoneInspector::saved(zone));
+
+    // Keys typed while the page goes in: refused, never taken for the file's text. The tab
+    // says saved only while no typed key is in it, after every step.
+    auto *editButton = child<QToolButton>(zone, "editButton");
+    int turns = 0;
+    while (!editButton->isEnabled()) {
+        edit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(edit, QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        QVERIFY(WTextZoneInspector::saved(zone) == !edit->toPlainText().contains('x'));
+        ++turns;
+    }
+    QVERIFY(turns > 0);
+    QVERIFY(!edit->isReadOnly());
+    QCOMPARE(edit->toPlainText(), QString::fromUtf8(changed));
+    QVERIFY(WTextZoneInspector::saved(zone));
+    // Once whole, typing is taken and counts.
+    QTest::keyClicks(edit, QStringLiteral("y"));
+    QVERIFY(!WTextZoneInspector::saved(zone));
+    QCOMPARE(answerer.seen, QStringList());
 }
 
 QTEST_MAIN(TestWTextZone)

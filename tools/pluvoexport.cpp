@@ -197,10 +197,16 @@ int main(int argc, char *argv[])
                                 QStringLiteral(" impossible : ") + failure.reason +
                                 QLatin1Char('.'));
     }
+    const QString notes = modelNotes(model);
+    if (!notes.isEmpty())
+        CommandLine::printError(notes);
     if (!failures.isEmpty()) {
         CommandLine::printError(exportFailureCount(failures.size(), pageCount) + QLatin1Char('.'));
         return Failure;
     }
+    // Files that are no pages were not exported: the export is not whole.
+    if (model.invalidNames > 0)
+        return Failure;
     if (terminal)
         CommandLine::printError(QStringLiteral("%1 pages exportées dans ").arg(pageCount) +
                                 CommandLine::quoted(destination) + QLatin1Char('.'));
