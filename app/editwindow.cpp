@@ -2,15 +2,19 @@
 #include "ui_editwindow.h"
 
 #include "app/historyactions.h"
+#include "app/gotopagedialog.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
 #include "app/recovery.h"
 #include "app/renameflow.h"
 #include "app/session.h"
+#include "app/statusmessages.h"
 #include "app/windowextras.h"
+#include "core/titles.h"
 #include "core/wiki.h"
 #include "core/wikitohtml.h"
 #include "editor/pagedocument.h"
+#include "editor/pagezoom.h"
 #include "editor/wtextzone.h"
 #include "export/exportflow.h"
 #include "export/indexflow.h"
@@ -95,7 +99,7 @@ void EditWindow::restoreSession()
     }
     Session::markRestore(settings, Session::RestoreStep::None);
     if (!settings.value(Session::showTips, true).toBool()) {
-        ui->tipsLabel->hide();
+        ui->tipsBox->hide();
         ui->actionAstuces->setChecked(false);
     }
     if (!settings.value(Session::showPagesList, true).toBool()) {
@@ -103,6 +107,8 @@ void EditWindow::restoreSession()
         ui->actionListe_des_pages->setChecked(false);
     }
     searchPanel->setShown(settings.value(Session::showSearch, false).toBool());
+    restorePanelsSplitter(ui->splitter);
+    PageZoom::instance()->setStep(settings.value(Session::pageZoom, 0).toInt());
     settings.sync();
 }
 
@@ -113,6 +119,8 @@ EditWindow::~EditWindow()
     settings.setValue(Session::showTips, ui->actionAstuces->isChecked());
     settings.setValue(Session::showPagesList, ui->actionListe_des_pages->isChecked());
     saveWindowGeometry(this);
+    savePanelsSplitter(ui->splitter);
+    settings.setValue(Session::pageZoom, PageZoom::instance()->step());
     settings.setValue(Session::showSearch, searchPanel->isShown());
     settings.sync();
 
@@ -254,6 +262,7 @@ void EditWindow::openWiki(QString path)
     dispTree();
     setWindowTitle(QStringLiteral("Pluvo - ") + QDir(wiki->dir()).dirName());
     ui->actionNouveau->setEnabled(true);
+    ui->actionAller_a_la_page->setEnabled(true);
     ui->listView->setEnabled(true);
     ui->actionExporter_en_HTML->setEnabled(true);
     ui->actionGenIndex->setEnabled(true);
@@ -277,6 +286,7 @@ void EditWindow::pageSaved(QString title)
                    change);
     searchPanel->pageSaved(title);
     history->pageSaved(title);
+    ui->statusbar->showMessage(savedMessage(title), messageTimeout);
 }
 
 // Pages a sync wrote or removed: the model, the tree and the search follow, and so do the tabs
@@ -344,27 +354,52 @@ void EditWindow::openPage(QUrl url)
 
 void EditWindow::createPage()
 {
-    bool ok = false;
-    const QString title = QInputDialog::getText(this, QStringLiteral("Nouvelle page"),
-                                                QStringLiteral("Titre de la nouvelle page :"),
-                                                QLineEdit::Normal, QString(), &ok);
-    if (ok && !title.isEmpty())
-        openPage(title);
+    // A title the folder cannot hold is refused before any tab opens, and asked again.
+    QString title;
+    for (;;) {
+        bool ok = false;
+        title = QInputDialog::getText(this, QStringLiteral("Nouvelle page"),
+                                      QStringLiteral("Titre de la nouvelle page :"),
+                                      QLineEdit::Normal, title, &ok);
+        if (!ok || title.isEmpty())
+            return;
+        const QString refusal = newPageTitleRefusal(title);
+        if (refusal.isEmpty())
+            break;
+        QMessageBox::warning(this, QStringLiteral("Titre refusé"),
+                             QStringLiteral("La page « ") + title +
+                                 QStringLiteral(" » ne peut pas être créée : ") + refusal +
+                                 QStringLiteral("."));
+    }
+    openPage(title);
+}
+
+void EditWindow::goToPage()
+{
+    openPage(GoToPageDialog::choose(this, wiki->model().pageFiles));
 }
 
 void EditWindow::exportWiki()
 {
-    exportWikiInteractively(this, *wiki);
+    exportDone(exportWikiInteractively(this, *wiki));
 }
 
 void EditWindow::exportWiki(QString destination)
 {
-    exportWikiTo(this, *wiki, destination);
+    exportDone(exportWikiTo(this, *wiki, destination));
+}
+
+void EditWindow::exportDone(const ExportOutcome &outcome)
+{
+    if (outcome.ran)
+        ui->statusbar->showMessage(
+            exportedMessage(outcome.exported, outcome.failed, outcome.destination), messageTimeout);
 }
 
 void EditWindow::generateIndex()
 {
     const QString title = QStringLiteral("index");
+    const int listed = wiki->model().pageFiles.size();
     const IndexWrite written = writeIndexPage(this, *wiki);
     if (written == IndexWrite::Declined)
         return;
@@ -372,6 +407,8 @@ void EditWindow::generateIndex()
     closeTab(ui->tabWidget->currentIndex());
     openPage(title);
     // A page that could not be written is not a page of the folder.
-    if (written == IndexWrite::Written)
+    if (written == IndexWrite::Written) {
         pageSaved(title);
+        ui->statusbar->showMessage(indexMessage(listed), messageTimeout);
+    }
 }

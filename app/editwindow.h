@@ -15,6 +15,7 @@ class EditWindow;
 QT_END_NAMESPACE
 
 class HistoryActions;
+struct ExportOutcome;
 class PageTabs;
 class RenameFlow;
 class Recovery;
@@ -40,6 +41,7 @@ public slots:
     void openPage(QString title);
     void openPage(QUrl url);
     void createPage();
+    void goToPage();
     void about();
     void aboutQt();
     void openWiki();
@@ -61,6 +63,10 @@ private slots:
 
 private:
     void restoreSession();
+    void exportDone(const ExportOutcome &outcome);
+
+    // How long a message of the status bar stays, in milliseconds.
+    static constexpr int messageTimeout = 10000;
     void endWithoutQuestions();
     void folderChangedOutside(const QVector<WikiChange> &changes, const QStringList &titles,
                               bool reloaded);

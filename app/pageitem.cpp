@@ -4,7 +4,7 @@ PageItem::PageItem(const QString &title) : title(title) {}
 
 QVariant PageItem::data(int column, int role) const
 {
-    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole))
         return title;
     return QTreeWidgetItem::data(column, role);
 }

@@ -3,8 +3,8 @@
 #include <QString>
 #include <QTreeWidgetItem>
 
-// An item of the page tree showing a title. It holds the title itself rather than the
-// per-column data of a plain item, which keeps a tree of 100,000 pages quick to fill.
+// An item of the page tree showing a title, whole in its tooltip. It holds the title itself rather
+// than the per-column data of a plain item, which keeps a tree of 100,000 pages quick to fill.
 class PageItem : public QTreeWidgetItem
 {
 public:

@@ -20,6 +20,10 @@ public:
     static inline const QString showPagesList = QStringLiteral("showPagesList");
     // Whether the search panel is shown.
     static inline const QString showSearch = QStringLiteral("showSearch");
+    // The zoom of the pages' text, in steps of one point (PageZoom).
+    static inline const QString pageZoom = QStringLiteral("pageZoom");
+    // Where the line between the page tree and the tabs is (QSplitter::saveState).
+    static inline const QString panelsSplitter = QStringLiteral("panelsSplitter");
     // The window's size and place (QWidget::saveGeometry).
     static inline const QString windowGeometry = QStringLiteral("windowGeometry");
     // Which step of reopening the last session a start is in, so that a start that stopped in

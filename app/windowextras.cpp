@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QSettings>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QWidget>
@@ -57,6 +58,20 @@ void saveWindowGeometry(const QWidget *window)
     QSettings().setValue(Session::windowGeometry, window->saveGeometry());
 }
 
+void restorePanelsSplitter(QSplitter *splitter)
+{
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    const QByteArray saved = QSettings().value(Session::panelsSplitter).toByteArray();
+    if (!saved.isEmpty())
+        splitter->restoreState(saved);
+}
+
+void savePanelsSplitter(const QSplitter *splitter)
+{
+    QSettings().setValue(Session::panelsSplitter, splitter->saveState());
+}
+
 void addWindowShortcuts(EditWindow *window, QTreeWidget *tree, QTabWidget *tabs)
 {
     QAction *open =
@@ -72,6 +87,23 @@ void addWindowShortcuts(EditWindow *window, QTreeWidget *tree, QTabWidget *tabs)
         if (tabs->currentIndex() >= 0)
             window->closeTab(tabs->currentIndex());
     });
+
+    // The tabs in their order on screen, round from the last to the first.
+    const auto step = [tabs](int by) {
+        if (tabs->count() > 0)
+            tabs->setCurrentIndex((tabs->currentIndex() + by + tabs->count()) % tabs->count());
+    };
+    QAction *next =
+        addAction(window, "actionOnglet_suivant", QStringLiteral("Onglet suivant"),
+                  {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+                  Qt::WindowShortcut);
+    QObject::connect(next, &QAction::triggered, tabs, [step] { step(1); });
+    QAction *previous = addAction(
+        window, "actionOnglet_precedent", QStringLiteral("Onglet précédent"),
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        Qt::WindowShortcut);
+    QObject::connect(previous, &QAction::triggered, tabs, [step] { step(-1); });
 
     QAction *quit = addAction(window, "actionQuitter", QStringLiteral("Quitter"),
                               {QKeySequence(Qt::CTRL | Qt::Key_Q)}, Qt::WindowShortcut);

@@ -4,6 +4,7 @@
 
 QT_BEGIN_NAMESPACE
 class QRect;
+class QSplitter;
 class QTabWidget;
 class QTreeWidget;
 class QWidget;
@@ -25,7 +26,15 @@ void restoreWindowGeometry(QWidget *window);
 // Writes the window's geometry to the settings key windowGeometry.
 void saveWindowGeometry(const QWidget *window);
 
+// Puts the line between the page tree and the tabs where the settings key panelsSplitter left
+// it. The tabs take whatever the window gains or loses in width.
+void restorePanelsSplitter(QSplitter *splitter);
+
+// Writes the place of that line to the settings key panelsSplitter.
+void savePanelsSplitter(const QSplitter *splitter);
+
 // Shortcuts without a menu entry: Enter (or Return) on an item of the page tree opens it as a
 // double click does; Ctrl+W closes the current tab through closeTab(), which asks about
-// unsaved text; Ctrl+Q closes the window.
+// unsaved text; Ctrl+Tab and Ctrl+Page Down show the next tab, Ctrl+Shift+Tab and Ctrl+Page Up
+// the previous one, round from the last to the first; Ctrl+Q closes the window.
 void addWindowShortcuts(EditWindow *window, QTreeWidget *tree, QTabWidget *tabs);

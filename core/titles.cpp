@@ -138,6 +138,27 @@ QString noPageFileReason(const QString &title)
     return QStringLiteral("ce titre ne désigne pas un fichier du dossier du wiki");
 }
 
+QString newPageTitleRefusal(const QString &title)
+{
+    if (!namesPageFile(title)) {
+        if (title.contains(QLatin1Char('/')))
+            return QStringLiteral("un titre ne peut pas contenir de barre oblique (« / ») : ce "
+                                  "serait un chemin, pas un fichier du dossier du wiki");
+        return noPageFileReason(title);
+    }
+    const QByteArray name = QFile::encodeName(title);
+    QString back;
+    if (!pageTitleOfName(name, &back) || back != title)
+        return QStringLiteral("ce titre contient des caractères que le système ne peut pas "
+                              "écrire dans un nom de fichier");
+    if (name.size() > maxFileNameBytes)
+        return QStringLiteral("ce titre est trop long : son nom de fichier ferait %1 octets, "
+                              "au-delà des %2 que le système accepte")
+            .arg(name.size())
+            .arg(maxFileNameBytes);
+    return QString();
+}
+
 bool localeIsUtf8()
 {
     const QTextCodec *locale = QTextCodec::codecForLocale();

@@ -30,6 +30,14 @@ bool namesPageFile(const QString &title);
 // The French reason why a title names no page file, empty when it names one.
 QString noPageFileReason(const QString &title);
 
+// The most bytes a file name may have on the usual file systems (NAME_MAX).
+constexpr int maxFileNameBytes = 255;
+
+// The French reason why a new page cannot take this title, empty when it can: what
+// noPageFileReason says (a slash named as such), a file name longer than maxFileNameBytes in
+// the locale's encoding, or characters that encoding cannot write.
+QString newPageTitleRefusal(const QString &title);
+
 // The title of a file name of the folder, as the system gives it. False when the name does not
 // survive the round trip through the locale's encoding: such a file is not a page, since it
 // would be shown garbled and saving under that title would create another file.

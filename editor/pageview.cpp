@@ -3,7 +3,9 @@
 #include "core/markup.h"
 #include "core/pagelimits.h"
 #include "core/pagestore.h"
+#include "core/titles.h"
 #include "core/wikitohtml.h"
+#include "editor/missinglinks.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -14,10 +16,19 @@
 
 PageView::PageView(QWidget *parent) : QTextBrowser(parent) {}
 
+void PageView::setStore(const PageStore &store)
+{
+    this->store = store;
+}
+
 void PageView::showPage(const QString &text)
 {
     if (rendersAsHtml(text)) {
         setHtml(wikiToHtml(lineFeedText(text), QString()));
+        if (!store.dir().isEmpty())
+            markMissingPageLinks(document(), [this](const QString &title) {
+                return namesPageFile(title) && store.stampOf(title).exists;
+            });
         return;
     }
     QString note = QStringLiteral("Cette page est trop grande pour être mise en forme : elle est "

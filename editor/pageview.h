@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/pagestore.h"
+
 #include <QTextBrowser>
 
 QT_BEGIN_NAMESPACE
@@ -17,6 +19,10 @@ class PageView : public QTextBrowser
 public:
     explicit PageView(QWidget *parent = nullptr);
 
+    // The folder whose pages the links lead to: links to pages it does not hold are shown
+    // as pages to create.
+    void setStore(const PageStore &store);
+
     // Shows the page text rendered, or as plain text when rendering it would hold the window.
     void showPage(const QString &text);
     // Shows a note, then the beginning of the text as plain text.
@@ -26,4 +32,7 @@ public:
 
     static QImage missingImage();
     static QImage decodeImage(const QByteArray &data);
+
+private:
+    PageStore store;
 };

@@ -2,8 +2,10 @@
 #include "ui_wtextzone.h"
 
 #include "core/pagelimits.h"
+#include "editor/findbar.h"
 #include "editor/pagedocument.h"
 #include "editor/pageview.h"
+#include "editor/pagezoom.h"
 #include "resources/resources.h"
 
 #include <QAbstractButton>
@@ -45,6 +47,12 @@ WTextZone::WTextZone(QWidget *parent)
     ui->plainTextEdit->setPage(page);
     ui->formatedDisplay->setOpenLinks(false);
     connect(page, &PageDocument::becameWhole, this, &WTextZone::becameWhole);
+    auto *findBar = new FindBar(ui->plainTextEdit, ui->formatedDisplay, this);
+    ui->verticalLayout->addWidget(findBar);
+    findBar->addShortcuts(this);
+    PageZoom::addKeys(this);
+    PageZoom::follow(ui->plainTextEdit);
+    PageZoom::follow(ui->formatedDisplay);
     viewMode();
 }
 
@@ -233,6 +241,7 @@ void WTextZone::setTitle(QString title)
 void WTextZone::setDir(QString dir)
 {
     page->setStore(PageStore(dir));
+    ui->formatedDisplay->setStore(PageStore(dir));
 }
 
 // Shows the page that the document just read: rendered, or its start read-only.

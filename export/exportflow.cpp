@@ -20,17 +20,15 @@ static ExportOptions optionsOf(const exportDialog &dialog)
     return options;
 }
 
-void exportWikiInteractively(QWidget *parent, const Wiki &wiki)
+ExportOutcome exportWikiInteractively(QWidget *parent, const Wiki &wiki)
 {
     const QString folder = QFileDialog::getExistingDirectory(
         parent, QStringLiteral("Choisir un dossier pour exporter le wiki"), QString(),
         QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
-        return;
-    if (!isSameFolder(folder, wiki.dir())) {
-        exportWikiTo(parent, wiki, folder);
-        return;
-    }
+        return ExportOutcome();
+    if (!isSameFolder(folder, wiki.dir()))
+        return exportWikiTo(parent, wiki, folder);
     const QMessageBox::StandardButton answer = QMessageBox::question(
         parent, QStringLiteral("Collision"),
         QStringLiteral("Le dossier d'export que vous avez choisi est le même que celui "
@@ -38,16 +36,17 @@ void exportWikiInteractively(QWidget *parent, const Wiki &wiki)
                        "Voulez-vous changer de dossier d'export ?"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
     if (answer == QMessageBox::Yes)
-        exportWikiInteractively(parent, wiki);
-    else if (answer == QMessageBox::No)
-        exportWikiTo(parent, wiki, wiki.dir());
+        return exportWikiInteractively(parent, wiki);
+    if (answer == QMessageBox::No)
+        return exportWikiTo(parent, wiki, wiki.dir());
+    return ExportOutcome();
 }
 
-void exportWikiTo(QWidget *parent, const Wiki &wiki, const QString &destination)
+ExportOutcome exportWikiTo(QWidget *parent, const Wiki &wiki, const QString &destination)
 {
     exportDialog dialog(parent);
     if (dialog.exec() == QDialog::Rejected)
-        return;
+        return ExportOutcome();
     const ExportOptions options = optionsOf(dialog);
     const WikiModel &model = wiki.model();
 
@@ -76,4 +75,10 @@ void exportWikiTo(QWidget *parent, const Wiki &wiki, const QString &destination)
         QMessageBox::warning(parent, QStringLiteral("Exportation incomplète"), report,
                              QMessageBox::Ok, QMessageBox::NoButton);
     }
+    ExportOutcome outcome;
+    outcome.ran = true;
+    outcome.failed = failures.size();
+    outcome.exported = model.pageFiles.size() - outcome.failed;
+    outcome.destination = destination;
+    return outcome;
 }

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -49,6 +50,11 @@ private slots:
     void createPageAsksForTitle_data();
     void createPageAsksForTitle();
     void savingUpdatesTree();
+    void createPageRefusesTitles_data();
+    void createPageRefusesTitles();
+    void statusAfterSave();
+    void statusAfterIndex();
+    void statusAfterExport();
     void unsavedPagesAtExitAreSaved();
 
 private:
@@ -124,6 +130,7 @@ void TestEditWindow::formTexts()
     const QList<QPair<const char *, QString>> actions{
         {"actionNouveau", "&Nouvelle page|Ctrl+N"},
         {"actionOuvrir", "&Ouvrir wiki|Ctrl+O"},
+        {"actionAller_a_la_page", "&Aller à la page…|Ctrl+J"},
         {"actionAstuces", "Astuces|"},
         {"actionListe_des_pages", "Liste des pages|"},
         {"actionRecherche", "Recherche|Ctrl+Shift+F"},
@@ -151,7 +158,8 @@ void TestEditWindow::formTexts()
     }
     QCOMPARE(
         menus,
-        (QStringList{"&Wiki: actionOuvrir, actionNouveau, actionExporter_en_HTML, actionGenIndex, "
+        (QStringList{"&Wiki: actionOuvrir, actionNouveau, actionAller_a_la_page, actionExporter_en_HTML, "
+                     "actionGenIndex, "
                      ", actionRenommer_la_page, actionSupprimer_la_page, "
                      "actionAnnuler_le_renommage, "
                      ", actionHistorique_des_versions, actionHistorique_de_la_page, "
@@ -424,6 +432,122 @@ void TestEditWindow::savingUpdatesTree()
     editor(window, 2)->viewMode();
     QCOMPARE(In::uncategorized(window), QStringList{"Zèbre"});
     QCOMPARE(treeLines(window).last(), QStringLiteral("Zèbre"));
+}
+
+void TestEditWindow::createPageRefusesTitles_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("slash") << "Fruits/Tomates"
+                           << "un titre ne peut pas contenir de barre oblique (« / ») : ce "
+                              "serait un chemin, pas un fichier du dossier du wiki";
+    QTest::newRow("parent folder") << "../x"
+                                   << "un titre ne peut pas contenir de barre oblique (« / ») : "
+                                      "ce serait un chemin, pas un fichier du dossier du wiki";
+    QTest::newRow("dot dot") << ".."
+                             << "ce titre ne désigne pas un fichier du dossier du wiki";
+    QTest::newRow("hidden") << ".notes"
+                            << "un titre ne peut pas commencer par un point (le fichier serait "
+                               "caché)";
+    QTest::newRow("300 bytes") << QString(150, QChar(0xe9))
+                               << "ce titre est trop long : son nom de fichier ferait 300 "
+                                  "octets, au-delà des 255 que le système accepte";
+}
+
+// A title the folder cannot hold is refused with its reason before any tab opens, then asked
+// again with the typed text; a second refusal leaves the tabs as they were.
+void TestEditWindow::createPageRefusesTitles()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    ModalAnswerer answerer;
+    EditWindow window;
+    window.openWiki(wiki->path());
+    window.openPage(QStringLiteral("x"));
+    QString askedAgainWith;
+    answerer.expect([&](QWidget *w) {
+        auto *dialog = qobject_cast<QInputDialog *>(w);
+        QVERIFY(dialog);
+        dialog->setTextValue(typed);
+        dialog->accept();
+    });
+    answerer.expectButton(QMessageBox::Ok);
+    answerer.expect([&](QWidget *w) {
+        auto *dialog = qobject_cast<QInputDialog *>(w);
+        QVERIFY(dialog);
+        askedAgainWith = dialog->textValue();
+        dialog->reject();
+    });
+    action(window, "actionNouveau")->trigger();
+    QCOMPARE(answerer.seen, (QStringList{"Nouvelle page",
+                                         "Titre refusé|La page « " + typed +
+                                             " » ne peut pas être créée : " + reason + ".",
+                                         "Nouvelle page"}));
+    QCOMPARE(askedAgainWith, typed);
+    QCOMPARE(tabTexts(window), QStringList{"x"});
+    QCOMPARE(In::openPages(window), QStringList{"x"});
+
+    // Corrected, it opens.
+    answerer.expect([&](QWidget *w) {
+        auto *dialog = qobject_cast<QInputDialog *>(w);
+        dialog->setTextValue(typed);
+        dialog->accept();
+    });
+    answerer.expectButton(QMessageBox::Ok);
+    answerer.expect([&](QWidget *w) {
+        auto *dialog = qobject_cast<QInputDialog *>(w);
+        dialog->setTextValue(QStringLiteral("Tomates"));
+        dialog->accept();
+    });
+    action(window, "actionNouveau")->trigger();
+    QCOMPARE(tabTexts(window), (QStringList{"x", "Tomates"}));
+    QCOMPARE(answerer.unexpected, 0);
+    answerer.setFallback(discardUnsaved);
+}
+
+void TestEditWindow::statusAfterSave()
+{
+    EditWindow window;
+    window.openWiki(wiki->path());
+    window.openPage(QStringLiteral("Tomates"));
+    typeInto(editor(window, 0), QStringLiteral("Rouges"));
+    editor(window, 0)->saveText();
+    auto *status = child<QStatusBar>(window, "statusbar");
+    QCOMPARE(status->currentMessage(), QStringLiteral("« Tomates » enregistrée"));
+    status->clearMessage();
+    window.openPage(QStringLiteral("x"));
+    typeInto(editor(window, 1), QStringLiteral("x changée"));
+    editor(window, 1)->viewMode(); // leaving the edit mode saves
+    QCOMPARE(status->currentMessage(), QStringLiteral("« x » enregistrée"));
+}
+
+void TestEditWindow::statusAfterIndex()
+{
+    EditWindow window;
+    window.openWiki(wiki->path());
+    window.generateIndex();
+    QCOMPARE(child<QStatusBar>(window, "statusbar")->currentMessage(),
+             QStringLiteral("Page « index » générée : 5 pages"));
+    QVERIFY(QFile::exists(wiki->path() + "/index"));
+}
+
+void TestEditWindow::statusAfterExport()
+{
+    QTemporaryDir site;
+    EditWindow window;
+    window.openWiki(wiki->path());
+    auto *status = child<QStatusBar>(window, "statusbar");
+    ModalAnswerer answerer;
+    answerer.expect([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); }); // options
+    window.exportWiki(site.path());
+    QCOMPARE(status->currentMessage(), QString());
+
+    answerer.expect([](QWidget *w) { qobject_cast<QDialog *>(w)->accept(); });
+    answerer.expectButton(QMessageBox::Ok);
+    window.exportWiki(site.path());
+    QCOMPARE(answerer.seen.last(), QStringLiteral("Exporté !|Exportation terminée !"));
+    QCOMPARE(status->currentMessage(), "5 pages exportées dans " + site.path());
+    QCOMPARE(answerer.unexpected, 0);
 }
 
 // Several unsaved pages when the window goes: each asks, each answer Save writes its file.

@@ -1,5 +1,7 @@
 #include "app/editwindow.h"
+#include "app/gotopagedialog.h"
 #include "app/windowextras.h"
+#include "editor/pagezoom.h"
 #include "editor/wtextzone.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
@@ -7,10 +9,16 @@
 #include "windowdriver.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -52,6 +60,16 @@ private slots:
     void ctrlWWithoutTabs();
     void ctrlQClosesWindow();
     void menusUnchanged();
+    void tabKeys_data();
+    void tabKeys();
+    void goToPage_data();
+    void goToPage();
+    void goToPageNeedsAWiki();
+    void splitterRemembered();
+    void treeTooltipsHoldFullTitles();
+    void tipsPanelTitled();
+    void zoomRemembered_data();
+    void zoomRemembered();
 
 private:
     QTemporaryDir wiki;
@@ -263,6 +281,241 @@ void TestWindowExtras::menusUnchanged()
              QKeySequence(QStringLiteral("Ctrl+W")));
     QCOMPARE(window.findChild<QAction *>("actionQuitter")->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+Q")));
+}
+
+void TestWindowExtras::tabKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QString>("expected");
+    const int ctrl = Qt::ControlModifier;
+    const int ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    // Tabs x, y, z.
+    QTest::newRow("Ctrl+Tab shows the next tab") << int(Qt::Key_Tab) << ctrl << 0 << "y";
+    QTest::newRow("Ctrl+Tab on the last tab shows the first")
+        << int(Qt::Key_Tab) << ctrl << 2 << "x";
+    QTest::newRow("Ctrl+Shift+Tab shows the previous tab")
+        << int(Qt::Key_Backtab) << ctrlShift << 1 << "x";
+    QTest::newRow("Ctrl+Shift+Tab on the first tab shows the last")
+        << int(Qt::Key_Backtab) << ctrlShift << 0 << "z";
+    QTest::newRow("Ctrl+Page Down shows the next tab") << int(Qt::Key_PageDown) << ctrl << 1 << "z";
+    QTest::newRow("Ctrl+Page Down on the last tab shows the first")
+        << int(Qt::Key_PageDown) << ctrl << 2 << "x";
+    QTest::newRow("Ctrl+Page Up shows the previous tab") << int(Qt::Key_PageUp) << ctrl << 2 << "y";
+    QTest::newRow("Ctrl+Page Up on the first tab shows the last")
+        << int(Qt::Key_PageUp) << ctrl << 0 << "z";
+}
+
+// The keys work from the page's text in edit mode, from the view and from the tree, on the tabs
+// in their order on screen.
+void TestWindowExtras::tabKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, from);
+    QFETCH(QString, expected);
+    EditWindow window;
+    QVERIFY(showActive(window));
+    window.openWiki(wiki.path());
+    for (const char *title : {"z", "x", "y"})
+        window.openPage(QString::fromLatin1(title));
+    tabs(window)->tabBar()->moveTab(0, 2); // x, y, z on screen
+    QCOMPARE(tabTexts(window), (QStringList{"x", "y", "z"}));
+
+    const auto press = [&](QWidget *target) {
+        tabs(window)->setCurrentIndex(from);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        return currentTab(window);
+    };
+    WTextZone *zone = editor(window, from);
+    zone->editMode();
+    QCOMPARE(press(child<QPlainTextEdit>(zone, "plainTextEdit")), expected);
+    zone->viewMode();
+    QCOMPARE(press(child<QWidget>(zone, "formatedDisplay")), expected);
+    QCOMPARE(press(tree(window)), expected);
+    QCOMPARE(tabTexts(window), (QStringList{"x", "y", "z"}));
+}
+
+void TestWindowExtras::goToPage_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("down");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("the only match") << "Y" << 0 << "y";
+    QTest::newRow("the first match") << "B" << 0 << "category_B";
+    QTest::newRow("a match inside a title") << "_" << 0 << "category_B";
+    QTest::newRow("Down in the text moves in the list") << "Page" << 1 << "Pages à lire";
+    QTest::newRow("nothing matches: nothing opens") << "inconnue" << 0 << "";
+}
+
+// Ctrl+J asks for part of a title; Enter opens the chosen page.
+void TestWindowExtras::goToPage()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, down);
+    QFETCH(QString, opened);
+    writeFile(wiki.path() + "/Pages à lire", "");
+    writeFile(wiki.path() + "/Page", "");
+    EditWindow window;
+    QVERIFY(showActive(window));
+    window.openWiki(wiki.path());
+    window.openPage(QStringLiteral("x"));
+    ModalAnswerer answerer;
+    QString title;
+    answerer.expect([&](QWidget *w) {
+        auto *dialog = qobject_cast<GoToPageDialog *>(w);
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        auto *edit = child<QLineEdit>(dialog, "titleEdit");
+        QTest::keyClicks(edit, typed);
+        for (int i = 0; i < down; ++i)
+            QTest::keyClick(edit, Qt::Key_Down);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QTest::keyClick(&window, Qt::Key_J, Qt::ControlModifier);
+    QCOMPARE(answerer.pending(), 0);
+    QCOMPARE(title, QStringLiteral("Aller à la page"));
+    QStringList expected{"x"};
+    if (!opened.isEmpty())
+        expected << opened;
+    QCOMPARE(tabTexts(window), expected);
+    QCOMPARE(currentTab(window), expected.last());
+    QFile::remove(wiki.path() + "/Pages à lire");
+    QFile::remove(wiki.path() + "/Page");
+}
+
+void TestWindowExtras::goToPageNeedsAWiki()
+{
+    EditWindow window;
+    QAction *goTo = action(window, "actionAller_a_la_page");
+    QVERIFY(goTo);
+    QCOMPARE(goTo->text(), QStringLiteral("&Aller à la page…"));
+    QCOMPARE(goTo->shortcut(), QKeySequence(QStringLiteral("Ctrl+J")));
+    QVERIFY(!goTo->isEnabled());
+    window.openWiki(wiki.path());
+    QVERIFY(goTo->isEnabled());
+}
+
+// The line between the tree and the tabs comes back where it was left; the tabs take what the
+// window gains.
+void TestWindowExtras::splitterRemembered()
+{
+    int treeWidth = 0;
+    {
+        EditWindow window;
+        QVERIFY(showActive(window));
+        auto *splitter = child<QSplitter>(window, "splitter");
+        QCOMPARE(splitter->widget(1), tabs(window));
+        QCOMPARE(splitter->count(), 2);
+        const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
+        splitter->setSizes({total / 2 + 37, total - total / 2 - 37});
+        treeWidth = splitter->sizes().at(0);
+        QCOMPARE(treeWidth, total / 2 + 37);
+    }
+    QVERIFY(!QSettings().value(QStringLiteral("panelsSplitter")).toByteArray().isEmpty());
+    EditWindow window;
+    QVERIFY(showActive(window));
+    auto *splitter = child<QSplitter>(window, "splitter");
+    QCOMPARE(splitter->sizes().at(0), treeWidth);
+    window.resize(window.width() + 100, window.height());
+    QTRY_COMPARE(splitter->sizes().at(0), treeWidth);
+
+    // A value that is no splitter state leaves the form's widths.
+    QSettings().setValue(QStringLiteral("panelsSplitter"), QByteArray("abc"));
+    EditWindow other;
+    QVERIFY(showActive(other));
+    QVERIFY(child<QSplitter>(other, "splitter")->sizes().at(0) > 0);
+    QVERIFY(child<QSplitter>(other, "splitter")->sizes().at(1) > 0);
+}
+
+void TestWindowExtras::treeTooltipsHoldFullTitles()
+{
+    const QString longTitle = QStringLiteral("Église Saint-Médard, son orgue et ses vitraux "
+                                             "restaurés au fil des siècles");
+    writeFile(wiki.path() + "/" + longTitle, "");
+    writeFile(wiki.path() + "/category_Paris", "[[" + longTitle.toUtf8() + "]]");
+    EditWindow window;
+    window.openWiki(wiki.path());
+    QStringList tips;
+    for (int i = 0; i < tree(window)->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = tree(window)->topLevelItem(i);
+        tips << item->data(0, Qt::ToolTipRole).toString();
+        for (int c = 0; c < item->childCount(); ++c)
+            tips << QStringLiteral("  ") + item->child(c)->data(0, Qt::ToolTipRole).toString();
+    }
+    QCOMPARE(tips, treeLines(window));
+    QVERIFY(tips.contains(QStringLiteral("  ") + longTitle));
+    QFile::remove(wiki.path() + "/" + longTitle);
+    QFile::remove(wiki.path() + "/category_Paris");
+}
+
+void TestWindowExtras::tipsPanelTitled()
+{
+    EditWindow window;
+    QVERIFY(showActive(window));
+    auto *box = child<QGroupBox>(window, "tipsBox");
+    QCOMPARE(box->title(), QStringLiteral("Astuces"));
+    QVERIFY(box->isAncestorOf(child<QLabel>(window, "tipsLabel")));
+    QVERIFY(box->isVisible());
+    action(window, "actionAstuces")->trigger();
+    QVERIFY(!box->isVisible());
+    QVERIFY(tree(window)->isVisible());
+}
+
+void TestWindowExtras::zoomRemembered_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("keys in the view") << false;
+    QTest::newRow("keys in the plain text") << true;
+}
+
+// Ctrl++, Ctrl+- and Ctrl+0 size the text of every tab in both modes; the next run keeps it.
+void TestWindowExtras::zoomRemembered()
+{
+    QFETCH(bool, editing);
+    const auto sizes = [](WTextZone *zone) {
+        return QString::number(child<QWidget>(zone, "plainTextEdit")->font().pointSizeF()) + "/" +
+               QString::number(child<QWidget>(zone, "formatedDisplay")->font().pointSizeF());
+    };
+    const qreal normal = QApplication::font().pointSizeF();
+    const auto expected = [normal](int step) {
+        return QString::number(normal + step) + "/" + QString::number(normal + step);
+    };
+    {
+        EditWindow window;
+        QVERIFY(showActive(window));
+        window.openWiki(wiki.path());
+        window.openPage(QStringLiteral("x"));
+        window.openPage(QStringLiteral("y"));
+        WTextZone *zone = currentZone(window);
+        QCOMPARE(sizes(zone), expected(0));
+        if (editing)
+            zone->editMode();
+        QWidget *target = child<QWidget>(zone, editing ? "plainTextEdit" : "formatedDisplay");
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Equal, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Plus, Qt::ControlModifier);
+        QCOMPARE(sizes(zone), expected(3));
+        QTest::keyClick(target, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(sizes(zone), expected(2));
+        QCOMPARE(sizes(editor(window, 0)), expected(2)); // the other tab too
+        if (editing)
+            zone->viewMode();
+    }
+    QCOMPARE(QSettings().value(QStringLiteral("pageZoom")).toInt(), 2);
+    PageZoom::instance()->setStep(0); // as a new run starts
+    EditWindow window;
+    QVERIFY(showActive(window));
+    window.openWiki(wiki.path());
+    window.openPage(QStringLiteral("z"));
+    QCOMPARE(sizes(currentZone(window)), expected(2));
+    auto *view = child<QWidget>(currentZone(window), "formatedDisplay");
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(sizes(currentZone(window)), expected(0));
 }
 
 QTEST_MAIN(TestWindowExtras)

@@ -112,7 +112,8 @@ void TestWTextZone::form()
     QStringList order;
     for (int i = 0; i < layout->count(); ++i)
         order << layout->itemAt(i)->widget()->objectName();
-    QCOMPARE(order, (QStringList{"bar", "plainTextEdit", "editButton", "formatedDisplay"}));
+    QCOMPARE(order,
+             (QStringList{"bar", "plainTextEdit", "editButton", "formatedDisplay", "findBar"}));
 
     const QList<QStringList> buttons{
         {"viewButton", "Enregister et voir (Ctrl+D)", "Enregister et &voir", "Ctrl+D"},
