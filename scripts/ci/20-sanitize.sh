@@ -23,6 +23,9 @@ cmake --build "$build" -j"$(nproc)" ${targets:+--target $targets}
 # (-fno-sanitize-recover) and prints where.
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:print_stacktrace=1:fast_unwind_on_malloc=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+# Sanitized code runs several times slower: Qt Test's limit of 300 s for one test function (all
+# its rows) is meant for plain builds.
+export QTEST_FUNCTION_TIMEOUT=900000
 # The path is quoted: the runtimes split their options at spaces, commas and colons too.
 case $root in
 *'"'*) quote="'" ;;
