@@ -395,9 +395,9 @@ bool GitRepository::commitChanges(const GitAuthor &author, QStringList *titles, 
     options.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
     options.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS |
                     GIT_STATUS_OPT_EXCLUDE_SUBMODULES;
-    char *spec = pathPrefix.isEmpty() ? nullptr : pathPrefix.data();
-    if (spec) {
-        options.pathspec.strings = &spec;
+    char *prefix = pathPrefix.isEmpty() ? nullptr : pathPrefix.data();
+    if (prefix) {
+        options.pathspec.strings = &prefix;
         options.pathspec.count = 1;
     }
     git_status_list *rawList = nullptr;
@@ -647,7 +647,7 @@ QVector<DeletedPage> GitRepository::deletedPages(QString *error) const
     const PageStore store(folder);
     QSet<QString> seen;
     git_oid id;
-    char *spec = pathPrefix.isEmpty() ? nullptr : const_cast<char *>(pathPrefix.constData());
+    char *prefix = pathPrefix.isEmpty() ? nullptr : const_cast<char *>(pathPrefix.constData());
     while (git_revwalk_next(&id, rawWalk) == 0) {
         git_commit *rawCommit = nullptr;
         if (git_commit_lookup(&rawCommit, repo, &id) != 0)
@@ -663,8 +663,8 @@ QVector<DeletedPage> GitRepository::deletedPages(QString *error) const
         const Tree parentTree = treeOf(rawParent);
         git_diff_options options = GIT_DIFF_OPTIONS_INIT;
         options.flags = GIT_DIFF_SKIP_BINARY_CHECK;
-        if (spec) {
-            options.pathspec.strings = &spec;
+        if (prefix) {
+            options.pathspec.strings = &prefix;
             options.pathspec.count = 1;
         }
         git_diff *rawDiff = nullptr;

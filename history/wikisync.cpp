@@ -629,13 +629,13 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
     // Files that are not pages of the wiki (outside its folder, hidden, in sub-folders) are
     // libgit2's to write, which refuses paths that leave the work tree or enter .git.
     if (!others.isEmpty()) {
-        QVector<char *> specs;
+        QVector<char *> paths;
         for (QByteArray &path : others)
-            specs.append(path.data());
+            paths.append(path.data());
         git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
         options.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
-        options.paths.strings = specs.data();
-        options.paths.count = size_t(specs.size());
+        options.paths.strings = paths.data();
+        options.paths.count = size_t(paths.size());
         const int code =
             git_checkout_tree(repo, reinterpret_cast<const git_object *>(to.get()), &options);
         if (code != 0) {
@@ -854,13 +854,13 @@ SyncResult syncWiki(GitRepository &repository, const SyncOptions &options, SyncQ
                 git_odb_free(odb);
             }
             if (!have) {
-                QByteArray spec = remoteRef;
-                char *specs[] = {spec.data()};
-                const git_strarray refspecs = {specs, 1};
+                QByteArray wanted = remoteRef;
+                char *wantedRefs[] = {wanted.data()};
+                const git_strarray refs = {wantedRefs, 1};
                 git_fetch_options fetchOptions = GIT_FETCH_OPTIONS_INIT;
                 fetchOptions.callbacks = callbacks;
                 fetchOptions.download_tags = GIT_REMOTE_DOWNLOAD_TAGS_NONE;
-                code = git_remote_download(rawRemote, &refspecs, &fetchOptions);
+                code = git_remote_download(rawRemote, &refs, &fetchOptions);
                 if (code != 0) {
                     result.error = failure(context,
                                            QStringLiteral("réception depuis « ") + options.url +
@@ -922,13 +922,12 @@ SyncResult syncWiki(GitRepository &repository, const SyncOptions &options, SyncQ
         // Push what the remote does not have.
         context.questions->progress(QStringLiteral("Envoi"), 0, 0);
         context.pushRejected = false;
-        const QByteArray spec = "refs/heads/" + localBranch.toUtf8() + ':' + remoteRef;
-        QByteArray specCopy = spec;
-        char *specs[] = {specCopy.data()};
-        const git_strarray refspecs = {specs, 1};
+        QByteArray pushed = "refs/heads/" + localBranch.toUtf8() + ':' + remoteRef;
+        char *pushedRefs[] = {pushed.data()};
+        const git_strarray refs = {pushedRefs, 1};
         git_push_options pushOptions = GIT_PUSH_OPTIONS_INIT;
         pushOptions.callbacks = callbacks;
-        code = git_remote_push(rawRemote, &refspecs, &pushOptions);
+        code = git_remote_push(rawRemote, &refs, &pushOptions);
         if (code == 0 && !context.pushRejected) {
             const Tree remoteTree = remoteHasBranch ? treeOfCommit(repo, &theirs) : Tree();
             const Tree ourTree = treeOfCommit(repo, &ours);

@@ -42,14 +42,14 @@ export XDG_CONFIG_HOME="$tmp/config" XDG_DATA_HOME="$tmp/data"
 
 labels=()
 binaries=()
-for spec in "$@"; do
-    label=${spec%%=*}
-    binary=${spec#*=}
+for pair in "$@"; do
+    label=${pair%%=*}
+    binary=${pair#*=}
     case $label in
-        "" | rg | *[!A-Za-z0-9_.-]*) echo "evaluate: bad label in $spec (LABEL=PATH, LABEL not rg)" >&2; exit 2 ;;
+        "" | rg | *[!A-Za-z0-9_.-]*) echo "evaluate: bad label in $pair (LABEL=PATH, LABEL not rg)" >&2; exit 2 ;;
     esac
-    if [ "$label" = "$spec" ] || [ ! -x "$binary" ]; then
-        echo "evaluate: $spec is not LABEL=PATH of an executable" >&2
+    if [ "$label" = "$pair" ] || [ ! -x "$binary" ]; then
+        echo "evaluate: $pair is not LABEL=PATH of an executable" >&2
         exit 2
     fi
     labels+=("$label")
