@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -81,10 +82,11 @@ int ConflictsDialog::conflictCount() const
 
 QStringList ConflictsDialog::conflictCopies(const QStringList &titles)
 {
+    const QSet<QString> present(titles.cbegin(), titles.cend());
     QStringList copies;
     for (const QString &title : titles) {
         QString original;
-        if (isConflictCopy(title, &original) && titles.contains(original))
+        if (isConflictCopy(title, &original) && present.contains(original))
             copies.append(title);
     }
     return copies;

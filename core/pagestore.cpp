@@ -425,9 +425,10 @@ bool writeFileBytes(const QString &path, const QByteArray &bytes, PageStamp *sta
         }
         target = resolvedPath(encodedPath);
     }
-    const bool replaces = ::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
-    if (::stat(target.constData(), &existing) == 0 && S_ISDIR(existing.st_mode))
+    const bool found = ::stat(target.constData(), &existing) == 0;
+    if (found && S_ISDIR(existing.st_mode))
         return failWith(error, fileErrorText(EISDIR, QString()));
+    const bool replaces = found && S_ISREG(existing.st_mode);
     const bool written =
         replaces && existing.st_nlink > 1
             ? writeInPlace(target, bytes, error)

@@ -13,12 +13,6 @@ const int settleMs = 300;
 // More changes at once than this, and the model is read anew.
 const int maxChanges = 500;
 
-bool sameFile(const PageStamp &a, const PageStamp &b)
-{
-    return a.exists == b.exists && a.size == b.size && a.modified == b.modified &&
-           a.changed == b.changed && a.device == b.device && a.inode == b.inode;
-}
-
 } // namespace
 
 Wiki::Wiki(QObject *parent) : QObject(parent) {}
@@ -99,7 +93,8 @@ void Wiki::folderChanged()
             written << title;
         } else if (isCategoryTitle(title)) {
             const auto stamp = categoryStamps.constFind(title);
-            if (stamp == categoryStamps.cend() || !sameFile(*stamp, pages.stampOf(title)))
+            PageStamp known = stamp == categoryStamps.cend() ? PageStamp() : *stamp;
+            if (stamp == categoryStamps.cend() || pages.changedSince(title, &known))
                 written << title;
         }
     }

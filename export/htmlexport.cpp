@@ -96,12 +96,14 @@ bool writeExportFile(const QString &path, const QString &html, QString *error)
         const int saved = errno;
         struct stat info;
         const QString where = path.left(path.lastIndexOf(QLatin1Char('/')));
-        if (::stat(QFile::encodeName(where).constData(), &info) != 0 && errno == ENOENT)
-            return failWith(error, QStringLiteral("le dossier d'export « ") + where +
-                                       QStringLiteral(" » n'existe pas"));
-        if (::stat(QFile::encodeName(where).constData(), &info) == 0 && !S_ISDIR(info.st_mode))
+        if (::stat(QFile::encodeName(where).constData(), &info) != 0) {
+            if (errno == ENOENT)
+                return failWith(error, QStringLiteral("le dossier d'export « ") + where +
+                                           QStringLiteral(" » n'existe pas"));
+        } else if (!S_ISDIR(info.st_mode)) {
             return failWith(error, QStringLiteral("« ") + where +
                                        QStringLiteral(" » n'est pas un dossier"));
+        }
         return failWith(saved, error);
     }
     // A file that is replaced keeps its permissions, as with QSaveFile.
