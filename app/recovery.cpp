@@ -89,12 +89,6 @@ void onTerminationSignal(int)
     errno = saved;
 }
 
-QVector<Recovery *> &instances()
-{
-    static QVector<Recovery *> all;
-    return all;
-}
-
 } // namespace
 
 QString recoveryFolder()
@@ -164,7 +158,6 @@ QVector<RecoveryCopy> orphanRecoveryCopies()
 
 Recovery::Recovery(QObject *parent) : QObject(parent)
 {
-    instances().append(this);
     if (signalPipe[0] >= 0) {
         notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, &Recovery::terminationSignal);
@@ -173,11 +166,6 @@ Recovery::Recovery(QObject *parent) : QObject(parent)
         connect(gui, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager &) { writeAll(); });
     }
-}
-
-Recovery::~Recovery()
-{
-    instances().removeOne(this);
 }
 
 void Recovery::handleTerminationSignals()
@@ -192,15 +180,6 @@ void Recovery::handleTerminationSignals()
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
-    // The windows made before listen too.
-    for (Recovery *recovery : instances()) {
-        if (!recovery->notifier) {
-            recovery->notifier =
-                new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, recovery);
-            connect(recovery->notifier, &QSocketNotifier::activated, recovery,
-                    &Recovery::terminationSignal);
-        }
-    }
 }
 
 void Recovery::terminationSignal()

@@ -55,7 +55,6 @@ class Recovery : public QObject
 
 public:
     explicit Recovery(QObject *parent = nullptr);
-    ~Recovery() override;
 
     // How long after a change the copy is written.
     static constexpr int delayMs = 2000;
@@ -70,7 +69,8 @@ public:
     // Makes the copy of a restored text this process's own, and the one kept for the tab.
     void adopt(WTextZone *zone, const RecoveryCopy &copy);
 
-    // Sets up the handling of SIGTERM and SIGHUP for the process (once).
+    // Sets up the handling of SIGTERM and SIGHUP for the process (once), before any window is
+    // made: each Recovery made after listens.
     static void handleTerminationSignals();
 
 signals:

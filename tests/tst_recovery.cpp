@@ -50,16 +50,16 @@ int playTyping()
     auto *edit = child<QPlainTextEdit>(*zone, "plainTextEdit");
     edit->moveCursor(QTextCursor::End);
     QTest::keyClicks(edit, qEnvironmentVariable("PLUVO_RECOVERY_TYPED"));
-    out << "typed" << endl;
+    out << "typed" << Qt::endl;
     if (qEnvironmentVariableIsSet("PLUVO_RECOVERY_WAIT_COPY")) {
         QElapsedTimer waited;
         waited.start();
         while (copiesOnDisk().isEmpty() && waited.elapsed() < 20000)
             QTest::qWait(50);
-        out << "copied" << endl;
+        out << "copied" << Qt::endl;
     }
     const int code = QCoreApplication::exec();
-    out << "ended" << endl;
+    out << "ended" << Qt::endl;
     return code;
 }
 
@@ -93,7 +93,7 @@ int playRestart()
             zone->saveText();
         out << "copies after saving\t" << copiesOnDisk().size() << '\n';
     }
-    out << "end" << endl;
+    out << "end" << Qt::endl;
     return 0;
 }
 
