@@ -65,10 +65,6 @@ wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xv
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 wait_for 20 xprop -root -len 0 _NONE || fail "the display $DISPLAY does not answer"
-matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
-wm_pid=$!
-wait_for 20 wmctrl -m || fail "the window manager did not start: $(cat "$work/wm.log")"
-
 # No settings, no data: a new user.
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$work/config"
@@ -82,6 +78,13 @@ export QT_QPA_PLATFORM=xcb
 conf=$XDG_CONFIG_HOME/Halvek/Pluvo.conf
 copy=$XDG_DATA_HOME/Halvek/Pluvo/carnet
 cp -r "$example" "$work/example"
+
+# The window manager keeps none of its own Alt keys (Alt+D, Alt+C…), which are the welcome's.
+mkdir -p "$HOME/.matchbox"
+echo 'f11=fullscreen' >"$HOME/.matchbox/kbdconfig"
+matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
+wm_pid=$!
+wait_for 20 wmctrl -m || fail "the window manager did not start: $(cat "$work/wm.log")"
 
 "$pluvo" >"$work/pluvo.log" 2>&1 &
 pluvo_pid=$!
