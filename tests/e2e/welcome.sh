@@ -12,8 +12,8 @@
 # Every wait is bounded; everything the script starts is stopped when it ends.
 set -eu
 [ $# -eq 2 ] || { echo "usage: sh tests/e2e/welcome.sh PLUVO EXAMPLE" >&2; exit 2; }
-pluvo=$1
-example=$2
+pluvo=$(readlink -f "$1")
+example=$(readlink -f "$2")
 
 fail() {
     echo "FAIL (welcome): $*" >&2
@@ -26,45 +26,10 @@ fail() {
 
 [ -x "$pluvo" ] || fail "$pluvo is not a program"
 [ -f "$example/Accueil" ] || fail "$example holds no page Accueil"
-for tool in Xvfb xdotool matchbox-window-manager wmctrl xprop; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (sh scripts/setup.sh installs it)"
-done
+cd "$(dirname "$0")/../.."
+. tests/e2e/xsession.sh
+start_display
 
-work=$(mktemp -d)
-xvfb_pid=
-wm_pid=
-pluvo_pid=
-cleanup() {
-    for pid in $pluvo_pid $wm_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in $pluvo_pid $wm_pid $xvfb_pid; do
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-# Waits until a command succeeds, polling every 0.2 s, for at most $1 seconds.
-wait_for() {
-    limit=$1
-    shift
-    tries=$((limit * 5))
-    while ! "$@" >/dev/null 2>&1; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.2
-    done
-}
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-wait_for 20 xprop -root -len 0 _NONE || fail "the display $DISPLAY does not answer"
 # No settings, no data: a new user.
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$work/config"
@@ -82,9 +47,7 @@ cp -r "$example" "$work/example"
 # The window manager keeps none of its own Alt keys (Alt+D, Alt+C…), which are the welcome's.
 mkdir -p "$HOME/.matchbox"
 echo 'f11=fullscreen' >"$HOME/.matchbox/kbdconfig"
-matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
-wm_pid=$!
-wait_for 20 wmctrl -m || fail "the window manager did not start: $(cat "$work/wm.log")"
+start_window_manager
 
 "$pluvo" >"$work/pluvo.log" 2>&1 &
 pluvo_pid=$!
@@ -108,19 +71,7 @@ diff -r "$example" "$copy" >&2 || fail "$copy is not a copy of $example"
 sleep 1
 
 xdotool key --clearmodifiers ctrl+q
-exited=
-for _ in $(seq 1 100); do
-    if ! kill -0 "$pluvo_pid" 2>/dev/null; then
-        exited=yes
-        break
-    fi
-    sleep 0.2
-done
-[ -n "$exited" ] || fail "Pluvo is still running 20 s after Ctrl+Q"
-status=0
-wait "$pluvo_pid" || status=$?
-pluvo_pid=
-[ "$status" -eq 0 ] || fail "Pluvo exited with code $status"
+wait_exit
 cat "$conf"
 grep -qxF "lastWikiLocation=$copy" "$conf" || fail "the copy of the example is not the last wiki"
 grep -qxF "lastOpenedPages=Accueil" "$conf" || fail "« Accueil » was not the page open"
