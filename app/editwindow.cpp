@@ -90,6 +90,7 @@ void EditWindow::setUpWelcome()
     connect(create, &QAction::triggered, this, qOverload<>(&EditWindow::createWiki));
     recentWikisMenu = new QMenu(QStringLiteral("Wikis &récents"), this);
     recentWikisMenu->setObjectName(QStringLiteral("menuWikis_recents"));
+    recentWikisMenu->menuAction()->setObjectName(QStringLiteral("actionWikis_recents"));
     recentWikisMenu->setToolTipsVisible(true);
     connect(recentWikisMenu, &QMenu::aboutToShow, this, &EditWindow::fillRecentWikis);
     connect(recentWikisMenu, &QMenu::triggered, this, [this](QAction *action) {
