@@ -66,6 +66,7 @@ while IFS= read -r line; do
         fail "the README runs $name, which is not built here"
         continue
     fi
+    case $program in /*) ;; *) program=$PWD/$program ;; esac
     # Only plain words and quotes: nothing the shell would run.
     case $arguments in
     *'$'* | *'`'* | *';'* | *'|'* | *'&'* | *'('* | *'<'* | *'>'*)
@@ -76,7 +77,7 @@ while IFS= read -r line; do
     printed=$(cd "$work/run" && eval "set -- $arguments" && "$program" "$@" 2>/dev/null |
         awk 'NR > 1 { printf ", " } { printf "%s", $0 }')
     [ "$printed" = "$expected" ] ||
-        fail "\`$name$arguments\` prints « $printed », the README says « $expected »"
+        fail "\`$name $(echo $arguments)\` prints « $printed », the README says « $expected »"
 done <"$work/lines"
 
 if [ $failures -ne 0 ]; then
