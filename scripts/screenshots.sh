@@ -4,6 +4,8 @@
 #                              "Légumes" unfolded and the page "Tomates" open;
 #   doc/screenshot-search.png  the same window with the « Recherche » panel: the results of
 #                              "arrosage" and the pages that link to "Tomates";
+#   doc/screenshot-editor.png  the page "Tomates" in the editor, its markup highlighted, with the
+#                              find bar open on « feuilles »;
 #   doc/screenshot-history.png « Historique de la page » of "Tomates" after edits made on two
 #                              machines: the versions and the words that changed;
 #   doc/screenshot-export.png  the page "Tomates" exported by pluvo-export, in headless Chromium.
@@ -105,6 +107,34 @@ kill "$pluvo_pid"
 wait "$pluvo_pid" 2>/dev/null || true
 pluvo_pid=
 
+# --- The editor ---------------------------------------------------------------------------
+# "Tomates" in the editor (Ctrl+D), its markup highlighted (links and their labels, tags, the
+# headings, ##body## and ----), with the find bar (Ctrl+F) open on « feuilles »: three matches.
+cat >"$XDG_CONFIG_HOME/Halvek/Pluvo.conf" <<EOF
+[General]
+lastWikiLocation=$work/carnet
+lastOpenedPages=Tomates
+EOF
+"$build/app/pluvo" &
+pluvo_pid=$!
+wid=$(xdotool search --sync --onlyvisible --name '^Pluvo - carnet$' | head -n 1)
+xdotool windowsize --sync "$wid" 1000 620
+sleep 1
+xdotool windowfocus --sync "$wid"
+xdotool key --window "$wid" ctrl+d
+sleep 0.5
+xdotool key --window "$wid" ctrl+f
+sleep 0.3
+xdotool type --window "$wid" --delay 40 "feuilles"
+sleep 1
+xdotool mousemove 1099 699
+sleep 0.7
+import -window "$wid" "$work/editor.png"
+save_png "$work/editor.png" doc/screenshot-editor.png
+kill "$pluvo_pid"
+wait "$pluvo_pid" 2>/dev/null || true
+pluvo_pid=
+
 # --- The history of a page -----------------------------------------------------------------
 # Three versions of "Tomates" made with the git command, as two machines would have made them;
 # Wiki > Historique des versions (Alt+W, H) takes up that repository, Ctrl+Shift+H shows the
@@ -162,4 +192,5 @@ chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
     { cat "$work/chromium.log" >&2; exit 1; }
 save_png "$work/export.png" doc/screenshot-export.png
 
-echo "Wrote doc/screenshot-window.png, doc/screenshot-search.png and doc/screenshot-export.png"
+echo "Wrote doc/screenshot-window.png, doc/screenshot-search.png, doc/screenshot-editor.png," \
+    "doc/screenshot-history.png and doc/screenshot-export.png"
