@@ -13,13 +13,7 @@ if ! command -v man >/dev/null 2>&1; then
     exit 77
 fi
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shellchecks.sh"
 
 render() {
     LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$1" \
@@ -68,8 +62,4 @@ for pair in "$@"; do
     done
 done
 
-if [ $failures -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all manual pages checked"
+finish "all manual pages checked"

@@ -11,13 +11,7 @@ src=$1
 shift
 readme=$src/README.md
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shellchecks.sh"
 export XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
 program_of() {
@@ -80,8 +74,4 @@ while IFS= read -r line; do
         fail "\`$name $(echo $arguments)\` prints « $printed », the README says « $expected »"
 done <"$work/lines"
 
-if [ $failures -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "the README's blocks are what the programs print"
+finish "the README's blocks are what the programs print"
