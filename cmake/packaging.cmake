@@ -60,30 +60,17 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/changelog.gz
 add_custom_target(pluvo-changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/changelog.gz)
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pluvo)
 
-# A manual page for every installed program (cmake/manpage.cmake), dated by the changelog's
-# latest entry rather than by the day of the build.
-file(STRINGS ${PROJECT_SOURCE_DIR}/doc/changelog PLUVO_CHANGELOG_TRAILER REGEX "^ -- " LIMIT_COUNT 1)
-string(REGEX REPLACE "^ -- .*>  " "" PLUVO_CHANGELOG_DATE "${PLUVO_CHANGELOG_TRAILER}")
-execute_process(COMMAND date -u -d "${PLUVO_CHANGELOG_DATE}" +%s
-                OUTPUT_VARIABLE PLUVO_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-                RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "doc/changelog: cannot read the date of \"${PLUVO_CHANGELOG_TRAILER}\"")
-endif()
+# A manual page for every installed program, written by hand in French in doc/
+# (cmake/manpage.cmake); tests/check_manpages.sh checks them against the programs.
 include(${PROJECT_SOURCE_DIR}/cmake/manpage.cmake)
 pluvo_add_written_man_page(${PROJECT_SOURCE_DIR}/doc/pluvo.1)
-if(TARGET pluvo-export)
-    pluvo_add_man_page(pluvo-export "exporte un wiki Pluvo en pages HTML liées entre elles")
-endif()
-if(TARGET pluvo-search)
-    pluvo_add_man_page(pluvo-search "cherche dans le texte de toutes les pages d'un wiki Pluvo")
-endif()
-if(TARGET pluvo-rename)
-    pluvo_add_man_page(pluvo-rename "renomme une page d'un wiki Pluvo et met à jour les liens qui y mènent")
-endif()
-if(TARGET pluvo-sync)
-    pluvo_add_man_page(pluvo-sync "synchronise un wiki Pluvo avec son dépôt distant et montre l'historique de ses pages")
-endif()
+set(PLUVO_INSTALLED_TOOLS)
+foreach(tool pluvo-export pluvo-search pluvo-rename pluvo-sync)
+    if(TARGET ${tool})
+        pluvo_add_written_man_page(${PROJECT_SOURCE_DIR}/doc/${tool}.1)
+        list(APPEND PLUVO_INSTALLED_TOOLS ${tool}=$<TARGET_FILE:${tool}>)
+    endif()
+endforeach()
 
 # Checks the two desktop files with their validators and what `cmake --install` lays out.
 if(PLUVO_BUILD_TESTS)
@@ -93,6 +80,22 @@ if(PLUVO_BUILD_TESTS)
     set_tests_properties(validate_desktop PROPERTIES
         SKIP_RETURN_CODE 77
         TIMEOUT 300
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    # Every manual page renders without a warning, holds the French sections and names every
+    # option its program's --help prints.
+    add_test(NAME manpages
+             COMMAND sh ${PROJECT_SOURCE_DIR}/tests/check_manpages.sh ${PROJECT_SOURCE_DIR}/doc
+                     ${PLUVO_INSTALLED_TOOLS})
+    set_tests_properties(manpages PROPERTIES
+        SKIP_RETURN_CODE 77
+        TIMEOUT 120
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    # The README's blocks of --help and of printed titles are what the programs print.
+    add_test(NAME readme_blocks
+             COMMAND sh ${PROJECT_SOURCE_DIR}/tests/check_readme.sh ${PROJECT_SOURCE_DIR}
+                     ${PLUVO_INSTALLED_TOOLS})
+    set_tests_properties(readme_blocks PROPERTIES
+        TIMEOUT 120
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endif()
 

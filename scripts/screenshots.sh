@@ -4,6 +4,8 @@
 #                              "Légumes" unfolded and the page "Tomates" open;
 #   doc/screenshot-search.png  the same window with the « Recherche » panel: the results of
 #                              "arrosage" and the pages that link to "Tomates";
+#   doc/screenshot-editor.png  the page "Tomates" in the editor, its markup highlighted, with the
+#                              find bar open on « feuilles »;
 #   doc/screenshot-history.png « Historique de la page » of "Tomates" after edits made on two
 #                              machines: the versions and the words that changed;
 #   doc/screenshot-export.png  the page "Tomates" exported by pluvo-export, in headless Chromium.
@@ -43,15 +45,39 @@ save_png() {
     convert "$1" -strip -define png:exclude-chunks=date,time "$2"
 }
 
-# --- The window -----------------------------------------------------------------------------
+# Starts Pluvo on the copy of the example wiki with "Tomates" open (and the settings lines
+# given), at a fixed size whatever size the first run gives the window on this display; sets
+# $wid to its window.
+start_pluvo() {
+    {
+        echo "[General]"
+        echo "lastWikiLocation=$work/carnet"
+        echo "lastOpenedPages=Tomates"
+        for line in "$@"; do echo "$line"; done
+    } >"$XDG_CONFIG_HOME/Halvek/Pluvo.conf"
+    "$build/app/pluvo" &
+    pluvo_pid=$!
+    wid=$(xdotool search --sync --onlyvisible --name '^Pluvo - carnet$' | head -n 1)
+    xdotool windowsize --sync "$wid" 1000 620
+    sleep 1
+}
+# Moves the mouse out of the window (so that nothing shows a hover) and saves the window given
+# as doc/screenshot-NAME.png.
+shoot() {
+    xdotool mousemove 1099 699
+    sleep 0.7
+    import -window "$1" "$work/$2.png"
+    save_png "$work/$2.png" "doc/screenshot-$2.png"
+}
+stop_pluvo() {
+    kill "$pluvo_pid"
+    wait "$pluvo_pid" 2>/dev/null || true
+    pluvo_pid=
+}
+
 cp -r examples/carnet "$work/carnet"
 export XDG_CONFIG_HOME="$work/config"
 mkdir -p "$XDG_CONFIG_HOME/Halvek"
-cat >"$XDG_CONFIG_HOME/Halvek/Pluvo.conf" <<EOF
-[General]
-lastWikiLocation=$work/carnet
-lastOpenedPages=Tomates
-EOF
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 # The search index goes to a cache of our own, not the user's.
@@ -59,51 +85,41 @@ export XDG_CACHE_HOME="$work/cache"
 unset QT_QPA_PLATFORM
 export LC_ALL=C.UTF-8
 
-"$build/app/pluvo" &
-pluvo_pid=$!
-wid=$(xdotool search --sync --onlyvisible --name '^Pluvo - carnet$' | head -n 1)
-# A fixed size, whatever size the first run gives the window on this display.
-xdotool windowsize --sync "$wid" 1000 620
-sleep 1
+# --- The window -----------------------------------------------------------------------------
+start_pluvo
 # A click gives the tree the focus; Home selects its first row, the category "Légumes", and
-# the Right arrow key unfolds it. The mouse then leaves the window so that no row shows a hover.
+# the Right arrow key unfolds it.
 xdotool mousemove --window "$wid" 60 32 click 1
 sleep 0.3
 xdotool key --window "$wid" Home Right
 sleep 0.3
-xdotool mousemove 1099 699
-sleep 0.7
-import -window "$wid" "$work/window.png"
-save_png "$work/window.png" doc/screenshot-window.png
-kill "$pluvo_pid"
-wait "$pluvo_pid" 2>/dev/null || true
-pluvo_pid=
+shoot "$wid" window
+stop_pluvo
 
 # --- The search panel -----------------------------------------------------------------------
-cat >"$XDG_CONFIG_HOME/Halvek/Pluvo.conf" <<EOF
-[General]
-lastWikiLocation=$work/carnet
-lastOpenedPages=Tomates
-showSearch=true
-EOF
-"$build/app/pluvo" &
-pluvo_pid=$!
-wid=$(xdotool search --sync --onlyvisible --name '^Pluvo - carnet$' | head -n 1)
-xdotool windowsize --sync "$wid" 1000 620
-sleep 1
+start_pluvo showSearch=true
 xdotool windowfocus --sync "$wid"
 # Ctrl+Shift+F puts the cursor in the panel's field; the results follow the typing.
 xdotool key --window "$wid" ctrl+shift+f
 sleep 0.3
 xdotool type --window "$wid" --delay 40 "arrosage"
 sleep 2
-xdotool mousemove 1099 699
-sleep 0.7
-import -window "$wid" "$work/search.png"
-save_png "$work/search.png" doc/screenshot-search.png
-kill "$pluvo_pid"
-wait "$pluvo_pid" 2>/dev/null || true
-pluvo_pid=
+shoot "$wid" search
+stop_pluvo
+
+# --- The editor ---------------------------------------------------------------------------
+# "Tomates" in the editor (Ctrl+D), its markup highlighted (links and their labels, tags, the
+# headings, ##body## and ----), with the find bar (Ctrl+F) open on « feuilles »: three matches.
+start_pluvo
+xdotool windowfocus --sync "$wid"
+xdotool key --window "$wid" ctrl+d
+sleep 0.5
+xdotool key --window "$wid" ctrl+f
+sleep 0.3
+xdotool type --window "$wid" --delay 40 "feuilles"
+sleep 1
+shoot "$wid" editor
+stop_pluvo
 
 # --- The history of a page -----------------------------------------------------------------
 # Three versions of "Tomates" made with the git command, as two machines would have made them;
@@ -124,16 +140,7 @@ sed -i -e "s/^Exposition : plein soleil$/Exposition : plein soleil, à l'abri du
 commit_as portable "2026-06-12T19:40:00"
 sed -i 's/et ne jamais mouiller le feuillage/et arroser le matin, au pied/' "$tomates"
 commit_as bureau "2026-07-03T07:05:00"
-cat >"$XDG_CONFIG_HOME/Halvek/Pluvo.conf" <<EOF
-[General]
-lastWikiLocation=$work/carnet
-lastOpenedPages=Tomates
-EOF
-"$build/app/pluvo" &
-pluvo_pid=$!
-wid=$(xdotool search --sync --onlyvisible --name '^Pluvo - carnet$' | head -n 1)
-xdotool windowsize --sync "$wid" 1000 620
-sleep 1
+start_pluvo
 xdotool windowfocus --sync "$wid"
 xdotool key --window "$wid" alt+w
 sleep 0.3
@@ -143,13 +150,8 @@ xdotool key --window "$wid" ctrl+shift+h
 history=$(xdotool search --sync --onlyvisible --name '^Historique de la page' | head -n 1)
 xdotool windowsize --sync "$history" 940 420
 sleep 1
-xdotool mousemove 1099 699
-sleep 0.7
-import -window "$history" "$work/history.png"
-save_png "$work/history.png" doc/screenshot-history.png
-kill "$pluvo_pid"
-wait "$pluvo_pid" 2>/dev/null || true
-pluvo_pid=
+shoot "$history" history
+stop_pluvo
 
 # --- An exported page -----------------------------------------------------------------------
 "$build/tools/pluvo-export" --name "Carnet du potager" "$work/carnet" "$work/html"
@@ -162,4 +164,5 @@ chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
     { cat "$work/chromium.log" >&2; exit 1; }
 save_png "$work/export.png" doc/screenshot-export.png
 
-echo "Wrote doc/screenshot-window.png, doc/screenshot-search.png and doc/screenshot-export.png"
+echo "Wrote doc/screenshot-window.png, doc/screenshot-search.png, doc/screenshot-editor.png," \
+    "doc/screenshot-history.png and doc/screenshot-export.png"

@@ -45,6 +45,31 @@ echo "== validators on the source files"
 check_desktop "$src/resources/$id.desktop"
 check_metainfo "$src/resources/$id.metainfo.xml"
 
+# Every screenshot of the metainfo is a picture of doc/ (by its name at the end of the address)
+# of the size the metainfo gives, with a caption in English and in French.
+metainfo=$src/resources/$id.metainfo.xml
+shots=$(grep -c '<image type="source"' "$metainfo")
+[ "$shots" -gt 0 ] || fail "the metainfo has no screenshot"
+[ "$(grep -c '<caption>' "$metainfo")" -eq "$shots" ] || fail "a screenshot has no English caption"
+[ "$(grep -c '<caption xml:lang="fr">' "$metainfo")" -eq "$shots" ] || fail "a screenshot has no French caption"
+sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">https://[^<]*/doc/\([^</]*\.png\)</image>.*|\3 \1 \2|p' \
+    "$metainfo" >"${TMPDIR:-/tmp}/pluvo-shots.$$"
+[ "$(wc -l <"${TMPDIR:-/tmp}/pluvo-shots.$$")" -eq "$shots" ] || fail "a screenshot is not an https address of a picture of doc/"
+while read -r name width height; do
+    picture=$src/doc/$name
+    if [ ! -s "$picture" ]; then
+        fail "the metainfo shows $name, which doc/ does not hold"
+        continue
+    fi
+    size=$(file -b "$picture" | sed -n 's/^PNG image data, \([0-9]*\) x \([0-9]*\),.*/\1 \2/p')
+    [ "$size" = "$width $height" ] || fail "doc/$name is $size, the metainfo says $width x $height"
+done <"${TMPDIR:-/tmp}/pluvo-shots.$$"
+rm -f "${TMPDIR:-/tmp}/pluvo-shots.$$"
+# What the description says the program does.
+for word in search recherche history historique sync synchronisation rename Renommer French français; do
+    grep -qi "$word" "$metainfo" || fail "the metainfo's description does not mention « $word »"
+done
+
 # The metainfo must state the version the build carries.
 grep -q "<release version=\"$version\"" "$src/resources/$id.metainfo.xml" ||
     fail "the metainfo has no release $version"

@@ -50,7 +50,7 @@ for size in 16 22 24 32 48 64 128 256; do
     echo "$contents" | grep -qx "\./$f" || fail "$f is not in the package"
 done
 
-# Every program has its manual page, which man renders without a warning.
+# Every program has its manual page, in French, which man renders without a warning.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root"
@@ -61,7 +61,7 @@ for program in "$work"/root/usr/bin/*; do
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$work/page.txt" 2>"$work/warnings" ||
         fail "man cannot render the page of $name: $(cat "$work/warnings")"
     [ ! -s "$work/warnings" ] || fail "man warns about the page of $name: $(cat "$work/warnings")"
-    grep -q "^NAME" "$work/page.txt" && grep -q "$name" "$work/page.txt" ||
+    grep -qx "NOM" "$work/page.txt" && grep -q "$name" "$work/page.txt" ||
         fail "the page of $name renders as: $(cat "$work/page.txt")"
     ! grep -q 'Ã\|??' "$work/page.txt" || fail "the page of $name has garbled accents"
     echo "== man -l $name.1.gz: $(sed -n '4p' "$work/page.txt" | sed 's/^ *//')"
