@@ -1,14 +1,18 @@
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
-#include "app/historyactions.h"
+#include "app/examplewiki.h"
 #include "app/gotopagedialog.h"
+#include "app/historyactions.h"
+#include "app/newwiki.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
+#include "app/recentwikis.h"
 #include "app/recovery.h"
 #include "app/renameflow.h"
 #include "app/session.h"
 #include "app/statusmessages.h"
+#include "app/welcomewidget.h"
 #include "app/windowextras.h"
 #include "core/titles.h"
 #include "core/wiki.h"
@@ -26,11 +30,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 
-EditWindow::EditWindow(QWidget *parent)
+EditWindow::EditWindow(QWidget *parent) : EditWindow(QString(), parent) {}
+
+EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
     : QMainWindow(parent), ui(new Ui::EditWindow), wiki(new Wiki(this))
 {
     initPluvoResources();
@@ -63,16 +71,82 @@ EditWindow::EditWindow(QWidget *parent)
     connect(renames, &RenameFlow::pageMenu, history, &HistoryActions::addPageActions);
     connect(wiki, &Wiki::pageRenamed, history, &HistoryActions::pageRenamed);
     connect(wiki, &Wiki::pageDeleted, history, &HistoryActions::pageSaved);
-    restoreSession();
+    setUpWelcome();
+    restoreSession(startFolder);
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
     restoreWindowGeometry(this);
 }
 
-// Reopens the last run's wiki and pages, and the panels as they were.
-void EditWindow::restoreSession()
+// The welcome in the tab area, its three roads, and the menu entries that go with them.
+void EditWindow::setUpWelcome()
+{
+    welcome = WelcomeWidget::installAround(ui->tabWidget);
+    connect(welcome, &WelcomeWidget::openRequested, this, qOverload<>(&EditWindow::openWiki));
+    connect(welcome, &WelcomeWidget::createRequested, this, qOverload<>(&EditWindow::createWiki));
+    connect(welcome, &WelcomeWidget::exampleRequested, this, &EditWindow::discoverExample);
+
+    QAction *create = new QAction(QStringLiteral("&Créer un wiki…"), this);
+    create->setObjectName(QStringLiteral("actionCreer_un_wiki"));
+    connect(create, &QAction::triggered, this, qOverload<>(&EditWindow::createWiki));
+    recentWikisMenu = new QMenu(QStringLiteral("Wikis &récents"), this);
+    recentWikisMenu->setObjectName(QStringLiteral("menuWikis_recents"));
+    recentWikisMenu->menuAction()->setObjectName(QStringLiteral("actionWikis_recents"));
+    recentWikisMenu->setToolTipsVisible(true);
+    connect(recentWikisMenu, &QMenu::aboutToShow, this, &EditWindow::fillRecentWikis);
+    connect(recentWikisMenu, &QMenu::triggered, this, [this](QAction *action) {
+        const QString path = action->data().toString();
+        if (path.isEmpty())
+            return;
+        if (!QFileInfo(path).isDir()) {
+            QMessageBox::warning(this, QStringLiteral("Wiki introuvable"),
+                                 QStringLiteral("Le dossier « ") + path +
+                                     QStringLiteral(" » n'existe plus."));
+            return;
+        }
+        openWiki(path);
+    });
+    const QList<QAction *> entries = ui->menuWiki->actions();
+    const int after = entries.indexOf(ui->actionOuvrir);
+    QAction *before = after >= 0 && after + 1 < entries.size() ? entries[after + 1] : nullptr;
+    ui->menuWiki->insertAction(before, create);
+    ui->menuWiki->insertMenu(before, recentWikisMenu);
+    fillRecentWikis();
+}
+
+void EditWindow::fillRecentWikis()
+{
+    fillRecentWikisMenu(recentWikisMenu, QSettings().value(Session::recentWikis).toStringList());
+}
+
+// Reopens the last run's wiki and pages (or opens the wiki of the command line), and the panels
+// as they were.
+void EditWindow::restoreSession(const QString &startFolder)
 {
     QSettings settings;
-    const QString lastWiki = settings.value(Session::lastWikiLocation).toString();
+    QString lastWiki = settings.value(Session::lastWikiLocation).toString();
+    if (!startFolder.isEmpty()) {
+        const QFileInfo folder(QDir::cleanPath(QFileInfo(startFolder).absoluteFilePath()));
+        const bool sameAsLast =
+            folder.isDir() && !lastWiki.isEmpty() &&
+            folder.canonicalFilePath() == QFileInfo(lastWiki).canonicalFilePath();
+        // The last wiki's pages come back only when it is the folder asked for.
+        if (!sameAsLast) {
+            lastWiki.clear();
+            if (folder.isDir()) {
+                openWiki(folder.filePath());
+            } else {
+                const QString problem =
+                    folder.exists()
+                        ? QStringLiteral("« ") + startFolder +
+                              QStringLiteral(" » n'est pas un dossier : aucun wiki n'est ouvert.")
+                        : QStringLiteral("Le dossier « ") + startFolder +
+                              QStringLiteral(" » n'existe pas : aucun wiki n'est ouvert.");
+                QTimer::singleShot(0, this, [this, problem] {
+                    QMessageBox::warning(this, QStringLiteral("Wiki introuvable"), problem);
+                });
+            }
+        }
+    }
     const Session::RestoreStep interrupted = Session::interruptedRestore(settings);
     if (!lastWiki.isEmpty() && !QFileInfo(lastWiki).isDir()) {
         ui->statusbar->showMessage(QStringLiteral("Le dossier du dernier wiki (« ") + lastWiki +
@@ -268,9 +342,71 @@ void EditWindow::openWiki(QString path)
     ui->actionGenIndex->setEnabled(true);
     searchPanel->setWiki(wiki->dir());
     history->wikiOpened();
+    welcome->setShown(!wiki->isOpen());
+    QSettings().setValue(
+        Session::recentWikis,
+        rememberRecentWiki(QSettings().value(Session::recentWikis).toStringList(), path));
     const QString notes = modelNotes(wiki->model());
     if (!notes.isEmpty())
         ui->statusbar->showMessage(notes);
+}
+
+void EditWindow::createWiki()
+{
+    QFileDialog dialog(this, QStringLiteral("Créer un wiki"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Nom du nouveau wiki :"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Créer"));
+    dialog.setDirectory(QDir::home());
+    dialog.selectFile(QStringLiteral("Wiki"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    createWiki(dialog.selectedFiles().constFirst());
+}
+
+void EditWindow::createWiki(QString path)
+{
+    if (path.isEmpty())
+        return;
+    QString error;
+    const QString folder = makeWikiFolder(path, &error);
+    if (folder.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Wiki non créé"),
+                             QStringLiteral("Le wiki n'a pas été créé : ") + error +
+                                 QStringLiteral("."));
+        return;
+    }
+    openWiki(folder);
+    if (QDir::cleanPath(wiki->dir()) != folder)
+        return; // a page of the previous wiki could not be saved: it stays open
+    const QString home = QStringLiteral("Accueil");
+    openPage(home);
+    const int index = tabs->indexOf(home);
+    if (index >= 0)
+        tabs->editor(index)->editMode();
+}
+
+void EditWindow::discoverExample()
+{
+    const QString example = bundledExampleWiki();
+    QString error;
+    const QString copy = example.isEmpty() ? QString() : copyExampleWiki(example, &error);
+    if (copy.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Exemple indisponible"),
+                             example.isEmpty()
+                                 ? QStringLiteral("L'exemple de wiki n'est pas installé.")
+                                 : QStringLiteral("L'exemple n'a pas pu être copié : ") + error +
+                                       QStringLiteral("."));
+        return;
+    }
+    openWiki(copy);
+    if (wiki->dir() != copy)
+        return;
+    const QString home = QStringLiteral("Accueil");
+    if (wiki->model().pageFiles.contains(home))
+        openPage(home);
 }
 
 void EditWindow::dispTree()

@@ -7,6 +7,7 @@
 
 QT_BEGIN_NAMESPACE
 class QCloseEvent;
+class QMenu;
 class QTreeWidgetItem;
 
 namespace Ui {
@@ -20,6 +21,7 @@ class PageTabs;
 class RenameFlow;
 class Recovery;
 class SearchPanel;
+class WelcomeWidget;
 class Wiki;
 struct WikiChange;
 
@@ -32,6 +34,9 @@ class EditWindow : public QMainWindow
 
 public:
     explicit EditWindow(QWidget *parent = nullptr);
+    // Opens the wiki in `startFolder` instead of the last one (`pluvo DOSSIER`); a folder that
+    // does not exist is said in a message box, and the welcome shows.
+    explicit EditWindow(const QString &startFolder, QWidget *parent = nullptr);
     ~EditWindow() override;
 
 public slots:
@@ -46,6 +51,12 @@ public slots:
     void aboutQt();
     void openWiki();
     void openWiki(QString path);
+    // Asks for a new folder, makes it and opens it as a wiki, with its page « Accueil » in edit
+    // mode (the page is written at its first save).
+    void createWiki();
+    void createWiki(QString path);
+    // Opens the user's copy of the example wiki, made first if needed.
+    void discoverExample();
     void exportWiki();
     void exportWiki(QString destination);
     void pageSaved(QString title);
@@ -62,7 +73,9 @@ private slots:
     void followPages(const QStringList &titles, const QStringList &removed);
 
 private:
-    void restoreSession();
+    void restoreSession(const QString &startFolder);
+    void setUpWelcome();
+    void fillRecentWikis();
     void exportDone(const ExportOutcome &outcome);
 
     // How long a message of the status bar stays, in milliseconds.
@@ -78,6 +91,8 @@ private:
     RenameFlow *renames;
     HistoryActions *history;
     Recovery *recovery;
+    WelcomeWidget *welcome;
+    QMenu *recentWikisMenu;
     bool endingOnSignal = false;
 
     friend class EditWindowInspector;

@@ -5,6 +5,7 @@
 #include "core/pagestore.h"
 #include "core/titles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,17 @@ QString quoted(const QString &path)
 }
 
 } // namespace
+
+QString bundledExampleWiki()
+{
+    const QString relative = QStringLiteral("pluvo/carnet");
+    const QString beside =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/") + relative;
+    if (QFileInfo(beside).isDir())
+        return QDir::cleanPath(beside);
+    return QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative,
+                                  QStandardPaths::LocateDirectory);
+}
 
 QString exampleCopyLocation(const QString &exampleDir)
 {

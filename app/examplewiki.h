@@ -6,6 +6,12 @@
 // (QStandardPaths::AppDataLocation, for instance ~/.local/share/Halvek/Pluvo/carnet): the user's
 // edits and new pages never land in the folder it came from.
 
+// The example wiki that comes with the program: share/pluvo/carnet beside the program's folder
+// (bin/../share in an installed Pluvo, the build folder's share/ in a build tree, where the build
+// copies examples/carnet), else pluvo/carnet in the system's data folders (XDG_DATA_DIRS). An
+// empty string when there is none.
+QString bundledExampleWiki();
+
 // The folder where the copy of `exampleDir` goes: the data folder followed by the example's
 // folder name.
 QString exampleCopyLocation(const QString &exampleDir);

@@ -13,6 +13,8 @@ class Session
 public:
     // The folder of the wiki opened last (written when a wiki is opened).
     static inline const QString lastWikiLocation = QStringLiteral("lastWikiLocation");
+    // The folders of the wikis opened last, most recent first (app/recentwikis).
+    static inline const QString recentWikis = QStringLiteral("recentWikis");
     // The titles of the pages that had a tab at exit, in the order they were opened.
     static inline const QString lastOpenedPages = QStringLiteral("lastOpenedPages");
     // Whether the tips and the page tree are shown.

@@ -1,7 +1,7 @@
 # Installation and Debian package.
 #
 # `cmake --install <build dir>` puts the four programs in bin, the desktop entry, the AppStream
-# metainfo, the icons, the changelog and the manual pages under share; `cpack -G DEB` (run in the build folder) makes
+# metainfo, the icons, the example wiki, the changelog and the manual pages under share; `cpack -G DEB` (run in the build folder) makes
 # pluvo_<version>_<arch>.deb from the same rules. The helper pluvo-first-run, the tests and
 # the benchmarks are never installed.
 #
@@ -40,6 +40,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/${PLUVO_APP_ID}.metainfo.xml
 # The book and pencil drawn by resources/drawicons.cpp, from 16×16 to 256×256 and as SVG.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/hicolor
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+# The example wiki that « Découvrir l'exemple » copies into the user's data folder.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/carnet
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/pluvo)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pluvo
         RENAME copyright)

@@ -130,6 +130,8 @@ void TestEditWindow::formTexts()
     const QList<QPair<const char *, QString>> actions{
         {"actionNouveau", "&Nouvelle page|Ctrl+N"},
         {"actionOuvrir", "&Ouvrir wiki|Ctrl+O"},
+        {"actionCreer_un_wiki", "&Créer un wiki…|"},
+        {"actionWikis_recents", "Wikis &récents|"},
         {"actionAller_a_la_page", "&Aller à la page…|Ctrl+J"},
         {"actionAstuces", "Astuces|"},
         {"actionListe_des_pages", "Liste des pages|"},
@@ -156,17 +158,17 @@ void TestEditWindow::formTexts()
             entries << entry->objectName();
         menus << menu->text() + ": " + entries.join(", ");
     }
-    QCOMPARE(
-        menus,
-        (QStringList{"&Wiki: actionOuvrir, actionNouveau, actionAller_a_la_page, actionExporter_en_HTML, "
-                     "actionGenIndex, "
-                     ", actionRenommer_la_page, actionSupprimer_la_page, "
-                     "actionAnnuler_le_renommage, "
-                     ", actionHistorique_des_versions, actionHistorique_de_la_page, "
-                     "actionPages_supprimees, actionSynchroniser, actionConflits, "
-                     "actionParametres_de_synchronisation",
-                     "&Affichage: actionAstuces, actionListe_des_pages, actionRecherche",
-                     "À propos: action_de_Qt, action_de_Pluvo"}));
+    QCOMPARE(menus,
+             (QStringList{"&Wiki: actionOuvrir, actionCreer_un_wiki, actionWikis_recents, "
+                          "actionNouveau, actionAller_a_la_page, actionExporter_en_HTML, "
+                          "actionGenIndex, "
+                          ", actionRenommer_la_page, actionSupprimer_la_page, "
+                          "actionAnnuler_le_renommage, "
+                          ", actionHistorique_des_versions, actionHistorique_de_la_page, "
+                          "actionPages_supprimees, actionSynchroniser, actionConflits, "
+                          "actionParametres_de_synchronisation",
+                          "&Affichage: actionAstuces, actionListe_des_pages, actionRecherche",
+                          "À propos: action_de_Qt, action_de_Pluvo"}));
     QCOMPARE(
         window.findChild<QLabel *>("tipsLabel")->text(),
         QStringLiteral(

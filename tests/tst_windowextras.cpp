@@ -407,7 +407,9 @@ void TestWindowExtras::splitterRemembered()
         EditWindow window;
         QVERIFY(showActive(window));
         auto *splitter = child<QSplitter>(window, "splitter");
-        QCOMPARE(splitter->widget(1), tabs(window));
+        // The tabs, or the welcome in their place while no wiki is open.
+        QCOMPARE(splitter->widget(1), child<QWidget>(window, "tabArea"));
+        QVERIFY(splitter->widget(1)->isAncestorOf(tabs(window)));
         QCOMPARE(splitter->count(), 2);
         const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
         splitter->setSizes({total / 2 + 37, total - total / 2 - 37});

@@ -112,6 +112,12 @@ desktop=$root/share/applications/$id.desktop
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [ -n "$exec_name" ] && [ -x "$root/bin/$exec_name" ] || fail "Exec=$exec_name is not an installed program"
 grep -qx "Icon=$id" "$desktop" || fail "the desktop entry does not name the icon $id"
+# A folder given to the entry (a file manager's « Ouvrir avec ») is the wiki to open.
+grep -qx "Exec=pluvo %f" "$desktop" || fail "the desktop entry does not pass a folder to pluvo"
+# « Découvrir l'exemple » copies the installed example wiki.
+for page in Accueil Tomates category_Légumes; do
+    [ -f "$root/share/pluvo/carnet/$page" ] || fail "the example wiki has no page $page installed"
+done
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
     "$root/share/metainfo/$id.metainfo.xml" || fail "the metainfo does not launch $id.desktop"
 

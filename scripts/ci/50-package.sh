@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the Debian package from the folder `build` (which scripts/test.sh has just built) and
 # inspects it: its fields and files, its manual pages rendered by man, and lintian, which must
-# report no error and no warning; in CI, as root, installs it with apt-get and runs the installed
-# exporter.
+# report no error and no warning; in CI, as root, installs it with apt-get, runs the installed
+# exporter, and starts the installed pluvo with no settings under Xvfb (tests/e2e/welcome.sh): the
+# welcome, and « Découvrir l'exemple » with the example wiki of the package.
 # PLUVO_BUILD_DIR names another build folder.
 set -eu
 cd "$(dirname "$0")/../.."
@@ -40,7 +41,8 @@ for f in usr/bin/pluvo usr/bin/pluvo-export usr/bin/pluvo-search usr/bin/pluvo-r
          usr/share/applications/org.halvek.Pluvo.desktop \
          usr/share/metainfo/org.halvek.Pluvo.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/org.halvek.Pluvo.svg \
-         usr/share/doc/pluvo/copyright usr/share/doc/pluvo/changelog.gz; do
+         usr/share/doc/pluvo/copyright usr/share/doc/pluvo/changelog.gz \
+         usr/share/pluvo/carnet/Accueil usr/share/pluvo/carnet/Tomates; do
     echo "$contents" | grep -qx "\./$f" || fail "$f is not in the package"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -90,5 +92,7 @@ for program in /usr/bin/pluvo /usr/bin/pluvo-export /usr/bin/pluvo-search /usr/b
     fi
 done
 [ -s /usr/share/icons/hicolor/48x48/apps/org.halvek.Pluvo.png ] || fail "the icon is not installed"
+timeout -k 10 120 sh tests/e2e/welcome.sh /usr/bin/pluvo /usr/share/pluvo/carnet ||
+    fail "the installed pluvo does not welcome a first start with its example"
 DEBIAN_FRONTEND=noninteractive apt-get remove -y pluvo
 echo "== the package installs and its exporter runs"

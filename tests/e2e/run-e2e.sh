@@ -36,50 +36,11 @@ fail() {
 }
 
 { [ -x "$pluvo" ] && [ -x "$first_run" ]; } || fail "build pluvo and pluvo-first-run in $build first"
-for tool in Xvfb xdotool matchbox-window-manager wmctrl xprop; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (sh scripts/setup.sh installs it)"
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-wm_pid=
-pluvo_pid=
-cleanup() {
-    for pid in $pluvo_pid $wm_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in $pluvo_pid $wm_pid $xvfb_pid; do
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-# Waits until a command succeeds, polling every 0.2 s, for at most $1 seconds.
-wait_for() {
-    limit=$1
-    shift
-    tries=$((limit * 5))
-    while ! "$@" >/dev/null 2>&1; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.2
-    done
-}
+. tests/e2e/xsession.sh
 
 # --- A display of our own, and a window manager ------------------------------------------
-# Xvfb chooses a free display number and writes it on file descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-wait_for 20 xprop -root -len 0 _NONE || fail "the display $DISPLAY does not answer"
-matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
-wm_pid=$!
-wait_for 20 wmctrl -m || fail "the window manager did not start: $(cat "$work/wm.log")"
+start_display
+start_window_manager
 
 # --- The wiki and the settings store -------------------------------------------------------
 cp -r examples/carnet "$work/original"
@@ -155,24 +116,6 @@ xdotool mousemove --window "$wid" 60 45 click 1
 sleep 0.5
 xdotool key Home Return
 sleep 0.5
-
-# Waits for Pluvo to exit after its window was closed; fails unless its exit code is 0.
-wait_exit() {
-    exited=
-    for _ in $(seq 1 100); do
-        if ! kill -0 "$pluvo_pid" 2>/dev/null; then
-            exited=yes
-            break
-        fi
-        sleep 0.2
-    done
-    [ -n "$exited" ] ||
-        fail "Pluvo is still running 20 s after its window was closed (a question left open?)"
-    status=0
-    wait "$pluvo_pid" || status=$?
-    pluvo_pid=
-    [ "$status" -eq 0 ] || fail "Pluvo exited with code $status"
-}
 
 # Ctrl+Q closes the window.
 xdotool key --clearmodifiers ctrl+q
