@@ -127,8 +127,13 @@ void PageDocument::insertText(QTextCursor &cursor, const QString &text)
 
 void PageDocument::markEdited()
 {
-    if (loading == 0)
-        setModified(true);
+    if (loading > 0 || edited)
+        return;
+    // A change of formats only (the colouring of the markup, the underlined words) leaves the
+    // text as the file holds it.
+    if (whole && text() == diskText)
+        return;
+    setModified(true);
 }
 
 void PageDocument::setModified(bool modified)
