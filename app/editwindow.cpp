@@ -2,8 +2,8 @@
 #include "ui_editwindow.h"
 
 #include "app/editorswitches.h"
-#include "app/gotopagedialog.h"
 #include "app/historyactions.h"
+#include "app/gotopagedialog.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
 #include "app/recovery.h"
