@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
@@ -161,8 +163,11 @@ std::vector<MarkupKind> markupKinds(const QString &text, const MarkupLine &line,
     return kinds;
 }
 
-MarkupHighlighter::MarkupHighlighter(QObject *parent) : QSyntaxHighlighter(parent)
+MarkupHighlighter::MarkupHighlighter(QObject *parent)
+    : QSyntaxHighlighter(parent), steps(new QTimer(this))
 {
+    steps->setInterval(0);
+    connect(steps, &QTimer::timeout, this, &MarkupHighlighter::nextStep);
     for (int kind = 0; kind < 9; ++kind)
         formats[kind] = formatOf(MarkupKind(kind));
 }
@@ -205,20 +210,69 @@ QTextCharFormat MarkupHighlighter::formatOf(MarkupKind kind)
     return format;
 }
 
+void MarkupHighlighter::attach(QTextDocument *document)
+{
+    steps->stop();
+    colouredEnd = std::numeric_limits<int>::max();
+    if (document && document->characterCount() > stepLength) {
+        colouredEnd = stepLength;
+        steps->start();
+    }
+    setDocument(document);
+}
+
+bool MarkupHighlighter::isComplete() const
+{
+    return colouredEnd == std::numeric_limits<int>::max();
+}
+
+void MarkupHighlighter::recolour()
+{
+    if (document()->characterCount() > stepLength) {
+        colouredEnd = stepLength;
+        steps->start();
+    }
+    rehighlight();
+}
+
+// Colours the lines up to the next step's end: the first waiting line is coloured anew, and
+// each line after it whose state changes, up to the first line past the end, which waits.
+void MarkupHighlighter::nextStep()
+{
+    if (!document() || isComplete()) {
+        steps->stop();
+        return;
+    }
+    QTextBlock block = document()->findBlock(colouredEnd);
+    if (block.isValid() && block.position() < colouredEnd)
+        block = block.next();
+    colouredEnd += stepLength;
+    if (colouredEnd >= document()->characterCount()) {
+        colouredEnd = std::numeric_limits<int>::max();
+        steps->stop();
+    }
+    if (block.isValid())
+        rehighlightBlock(block);
+}
+
 void MarkupHighlighter::setSpelling(Spelling *spelling)
 {
     if (spelling == speller)
         return;
     speller = spelling;
     if (document())
-        rehighlight();
+        recolour();
 }
 
 void MarkupHighlighter::highlightBlock(const QString &text)
 {
     const QTextBlock block = currentBlock();
+    if (block.position() >= colouredEnd) {
+        setCurrentBlockState(Pending);
+        return;
+    }
     MarkupLine line;
-    line.state = std::max(previousBlockState(), 0);
+    line.state = std::max(previousBlockState(), 0) & ~Pending;
     line.first = !block.previous().isValid();
     const QTextBlock next = block.next();
     line.last = !next.isValid();

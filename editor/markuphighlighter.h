@@ -2,7 +2,12 @@
 
 #include <QSyntaxHighlighter>
 
+#include <limits>
 #include <vector>
+
+QT_BEGIN_NAMESPACE
+class QTimer;
+QT_END_NAMESPACE
 
 class Spelling;
 
@@ -53,10 +58,20 @@ public:
         RuleLine = 1,  // the line is a rule: its line break belongs to it
         BodySeen = 2,  // the side box marker came at or before this line
         InHeading = 4, // a heading is open at the end of the line
+        Pending = 8,   // not coloured yet: a long page is coloured in steps
     };
 
-    // Colours nothing until setDocument().
+    // How much of a page is coloured at once: a longer one is coloured in steps of about this
+    // many characters, between which the window goes on.
+    static constexpr int stepLength = 32 * 1024;
+
+    // Colours nothing until attach().
     explicit MarkupHighlighter(QObject *parent);
+
+    // Colours the document, at once when it is short, else in steps from its start.
+    void attach(QTextDocument *document);
+    // Whether every line is coloured.
+    bool isComplete() const;
 
     // Underlines the misspelled words through spelling (none: no spelling check).
     void setSpelling(Spelling *spelling);
@@ -69,6 +84,12 @@ protected:
 
 private:
     void underlineMisspelled(const QString &text, const std::vector<MarkupKind> &kinds);
+    void recolour();
+    void nextStep();
+
+    // Lines that begin at or after this position wait for a later step.
+    int colouredEnd = std::numeric_limits<int>::max();
+    QTimer *steps;
 
     Spelling *speller = nullptr;
     QTextCharFormat formats[9];

@@ -208,7 +208,7 @@ void WTextZone::editMode()
     if (!highlighter) {
         highlighter = new MarkupHighlighter(this);
         followSpellCheck(EditorOptions::instance()->spellCheck());
-        highlighter->setDocument(page->textDocument());
+        highlighter->attach(page->textDocument());
         ui->plainTextEdit->setHighlighter(highlighter);
     }
     ui->plainTextEdit->show();

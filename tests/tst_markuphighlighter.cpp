@@ -33,6 +33,7 @@ private slots:
     void kinds();
     void followsEdits();
     void blockUserDataLeftAlone();
+    void longPageColouredInSteps();
 };
 
 void TestMarkupHighlighter::kinds_data()
@@ -148,6 +149,30 @@ void TestMarkupHighlighter::blockUserDataLeftAlone()
     highlighter.setDocument(&document);
     highlighter.rehighlight();
     QCOMPARE(document.findBlockByNumber(1).userData(), data);
+}
+
+// A long page is coloured from its start in steps, between which events are handled, to its end.
+void TestMarkupHighlighter::longPageColouredInSteps()
+{
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    QString text = QStringLiteral("<h1>Long\n");
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("[[a]] b\n");
+    text += QStringLiteral("fin</h1>\n[[Tomates]]");
+    document.setPlainText(text);
+    MarkupHighlighter highlighter(nullptr);
+    highlighter.attach(&document);
+    QCoreApplication::processEvents(); // the first step
+    QVERIFY(!highlighter.isComplete());
+    QCOMPARE(int(kindAt(document, 11)), int(MarkupKind::LinkTarget));
+    const int last = document.characterCount() - 5;
+    QCOMPARE(int(kindAt(document, last)), int(MarkupKind::Text));
+    QTRY_VERIFY(highlighter.isComplete());
+    QCOMPARE(int(kindAt(document, last)), int(MarkupKind::LinkTarget));
+    // The heading opened on the first line runs through every step.
+    QCOMPARE(int(kindAt(document, last - 16)), int(MarkupKind::Heading));
+    QCOMPARE(int(kindAt(document, 9 + 8 * 10000 + 6)), int(MarkupKind::Heading));
 }
 
 QTEST_MAIN(TestMarkupHighlighter)
