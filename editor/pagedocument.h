@@ -137,5 +137,7 @@ private:
     // The text of a large page that goes into the document in steps, and how far it went.
     QString pendingText;
     int pendingFrom = 0;
+    // The length of the document after its last load or step.
+    int loadedCharacters = 0;
     QTimer *fillTimer = nullptr;
 };
