@@ -1,6 +1,7 @@
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
+#include "app/editorswitches.h"
 #include "app/examplewiki.h"
 #include "app/gotopagedialog.h"
 #include "app/historyactions.h"
@@ -54,6 +55,7 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
     connect(tabs, SIGNAL(linkClicked(QUrl)), this, SLOT(openPage(QUrl)));
     connect(tabs, SIGNAL(pageSaved(QString)), this, SLOT(pageSaved(QString)));
     searchPanel = new SearchPanel(this, ui->menuAffichage, ui->tabWidget, ui->statusbar);
+    addEditorSwitches(ui->menuAffichage);
     connect(searchPanel, &SearchPanel::pageRequested, this,
             qOverload<QString>(&EditWindow::openPage));
     // The index catches up by the pages' stamps: pages added, removed or replaced by others.

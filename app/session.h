@@ -24,6 +24,9 @@ public:
     static inline const QString showSearch = QStringLiteral("showSearch");
     // The zoom of the pages' text, in steps of one point (PageZoom).
     static inline const QString pageZoom = QStringLiteral("pageZoom");
+    // Whether the page editor checks the spelling and uses a fixed-width font (« Affichage »).
+    static inline const QString spellCheck = QStringLiteral("spellCheck");
+    static inline const QString fixedFont = QStringLiteral("fixedFont");
     // Where the line between the page tree and the tabs is (QSplitter::saveState).
     static inline const QString panelsSplitter = QStringLiteral("panelsSplitter");
     // The window's size and place (QWidget::saveGeometry).

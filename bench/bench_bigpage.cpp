@@ -21,11 +21,22 @@
 //            the longest activation)
 //   blocked  longest time the event loop did not run, over the opening or the activations and
 //            the two seconds after them
+// Then typing in a page of 1 MB in edit mode (--typing-child), without the colouring of the
+// markup (its floor), with it, and with the spelling check too, in alternating runs (three of
+// each; the medians). Figures:
+//   edit     longest time the event loop did not run from the switch to edit mode to 1.5 s
+//            after it (the first colouring of the whole page)
+//   typing   longest time the event loop did not run while 40 characters are typed, one every
+//            30 ms, in the middle of the page
+// and the time the French dictionary takes to load, once per run, before that.
 // Sizes are in MB = 10^6 bytes.
 //
-//   bench_bigpage [--search | --window]   (only the search panel's or the window's cases)
+//   bench_bigpage [--search | --window | --typing]   (only those cases)
 
 #include "app/editwindow.h"
+#include "editor/editoroptions.h"
+#include "editor/markuphighlighter.h"
+#include "editor/spelling.h"
 #include "editor/wtextzone.h"
 #include "export/indexpage.h"
 #include "search/searchindex.h"
@@ -41,6 +52,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QStatusBar>
@@ -160,6 +172,71 @@ int windowChild(const QString &dir, const QString &title)
     QTimer::singleShot(title.isEmpty() ? 2500 : 4500, [&] { QCoreApplication::quit(); });
     QCoreApplication::exec();
     std::printf("%lld %lld - %ld\n", view, blocked, peakMemoryMB());
+    return 0;
+}
+
+// Types in the page in edit mode: mode 0 without colouring, 1 with it, 2 with spelling too.
+int typingChild(const QString &dir, const QString &title, int mode)
+{
+    EditorOptions::instance()->setSpellCheck(mode == 2);
+    // The French dictionary is loaded once per run, on first use: timed on its own.
+    QElapsedTimer loading;
+    loading.start();
+    if (mode == 2)
+        Spelling::french()->isAvailable();
+    const qint64 dictionary = mode == 2 ? loading.elapsed() : 0;
+    WTextZone zone;
+    zone.resize(900, 700);
+    zone.show();
+    zone.setDir(dir);
+    zone.setTitle(title);
+    while (!zone.findChild<QToolButton *>(QStringLiteral("editButton"))->isEnabled())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 blocked = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        blocked = std::max(blocked, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start(5);
+    auto *edit = zone.findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"));
+    qint64 editBlocked = -1;
+    QTimer::singleShot(20, [&] {
+        zone.editMode();
+        if (mode == 0)
+            zone.findChild<MarkupHighlighter *>()->attach(nullptr);
+        QTextCursor middle(edit->document());
+        middle.setPosition(edit->document()->characterCount() / 2);
+        middle.movePosition(QTextCursor::EndOfBlock);
+        edit->setTextCursor(middle);
+    });
+    QTimer::singleShot(1500, [&] {
+        editBlocked = blocked;
+        blocked = 0;
+    });
+    const QString typed = QStringLiteral("Les [[Tomates]] &eacute; mûres ");
+    int count = 0;
+    QTimer typing;
+    QObject::connect(&typing, &QTimer::timeout, [&] {
+        const QString key = typed.mid(count++ % typed.size(), 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, key);
+        QCoreApplication::sendEvent(edit, &press);
+        QCoreApplication::sendEvent(edit, &release);
+        if (count < 40)
+            return;
+        typing.stop();
+        QTimer::singleShot(300, [] { QCoreApplication::quit(); });
+    });
+    QTimer::singleShot(1600, [&] { typing.start(30); });
+    QCoreApplication::exec();
+    std::printf("%lld %lld %lld\n", editBlocked, blocked, dictionary);
     return 0;
 }
 
@@ -290,6 +367,11 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         return windowChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
+    if (argc == 5 && qstrcmp(argv[1], "--typing-child") == 0) {
+        QApplication app(argc, argv);
+        return typingChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                           atoi(argv[4]));
+    }
     if (argc == 4 && qstrcmp(argv[1], "--search-child") == 0) {
         QApplication app(argc, argv);
         return searchChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]));
@@ -302,6 +384,41 @@ int main(int argc, char **argv)
     const QList<int> sizes = {1, 10, 50, 200};
     const bool searchOnly = app.arguments().contains(QStringLiteral("--search"));
     const bool windowOnly = app.arguments().contains(QStringLiteral("--window"));
+    if (app.arguments().contains(QStringLiteral("--typing"))) {
+        const QString title = QStringLiteral("typed");
+        if (!writeCase(dir.path() + QLatin1Char('/') + title, realisticPage(mb)))
+            return 1;
+        // Three runs of each, alternating; the median of each figure.
+        QVector<qint64> figures[3][3];
+        for (int run = 0; run < 3; ++run) {
+            for (int mode = 0; mode < 3; ++mode) {
+                QProcess process;
+                process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                process.start(
+                    QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--typing-child"), dir.path(), title, QString::number(mode)});
+                process.waitForFinished(-1);
+                const QList<QByteArray> out = process.readAllStandardOutput().trimmed().split(' ');
+                if (out.size() != 3)
+                    return 1;
+                for (int figure = 0; figure < 3; ++figure)
+                    figures[mode][figure] << out.at(figure).toLongLong();
+            }
+        }
+        const auto median = [](QVector<qint64> values) {
+            std::sort(values.begin(), values.end());
+            return values.at(values.size() / 2);
+        };
+        std::printf("typing in a page of 1 MB       %14s %14s %14s\n", "no colouring", "colouring",
+                    "+ spelling");
+        std::printf("edit blocked ms                %14lld %14lld %14lld\n", median(figures[0][0]),
+                    median(figures[1][0]), median(figures[2][0]));
+        std::printf("typing blocked ms              %14lld %14lld %14lld\n", median(figures[0][1]),
+                    median(figures[1][1]), median(figures[2][1]));
+        std::printf("French dictionary loaded in    %14s %14s %14lld\n", "-", "-",
+                    median(figures[2][2]));
+        return 0;
+    }
     std::printf("%-54s %10s %8s %12s %8s %8s\n", "page", "size (MB)", "view ms", "blocked ms",
                 "edit ms", "peak MB");
     int index = 0;

@@ -118,7 +118,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends is computed from the installed binaries by dpkg-shlibdeps (package dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's own texts (message box buttons...) in the system's language.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qttranslations5-l10n)
+# French spelling as you type: Sonnet's hunspell plugin and the French dictionary.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qttranslations5-l10n, sonnet-plugins, hunspell-fr")
 # The summary line comes from CPACK_PACKAGE_DESCRIPTION_SUMMARY; CPack indents this body.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Pluvo keeps a wiki as a plain folder: every file in it is one page and the

@@ -127,8 +127,13 @@ void PageDocument::insertText(QTextCursor &cursor, const QString &text)
 
 void PageDocument::markEdited()
 {
-    if (loading == 0)
-        setModified(true);
+    if (loading > 0)
+        return;
+    // A change of formats only (the colouring of the markup, the underlined words) leaves the
+    // text as the file holds it (while a page goes in, its length as the last step left it).
+    if (!edited && (whole ? text() == diskText : document->characterCount() == loadedCharacters))
+        return;
+    setModified(true);
 }
 
 void PageDocument::setModified(bool modified)
@@ -283,12 +288,14 @@ void PageDocument::setText(const QString &text)
         insertPageText(cursor, text);
         document->setUndoRedoEnabled(true);
         --loading;
+        loadedCharacters = document->characterCount();
         return;
     }
     whole = false;
     ++loading;
     document->clear();
     --loading;
+    loadedCharacters = document->characterCount();
     document->setUndoRedoEnabled(false);
     pendingText = text;
     pendingFrom = 0;
@@ -323,6 +330,7 @@ void PageDocument::fillStep()
     ++loading;
     insertPageText(cursor, pendingText.mid(pendingFrom, end - pendingFrom));
     --loading;
+    loadedCharacters = document->characterCount();
     pendingFrom = end;
     setModified(edited); // only the file's own text went into the document
     if (pendingFrom < pendingText.size())

@@ -59,7 +59,8 @@ public:
 
     bool isModified() const { return edited; }
     // The text was changed by the user (the editor calls it on every change of its text);
-    // changes the document makes itself, loading a page, do not count.
+    // changes the document makes itself, loading a page, do not count, nor changes of formats
+    // that leave the text as the file holds it.
     void markEdited();
     // The file exists but could not be read; it is replaced only by a typed text, on request.
     bool isUnreadable() const { return unreadable; }
@@ -136,5 +137,7 @@ private:
     // The text of a large page that goes into the document in steps, and how far it went.
     QString pendingText;
     int pendingFrom = 0;
+    // The length of the document after its last load or step.
+    int loadedCharacters = 0;
     QTimer *fillTimer = nullptr;
 };

@@ -1,10 +1,22 @@
 #include "editor/pageedit.h"
 
+#include "editor/markuphighlighter.h"
 #include "editor/pagedocument.h"
+#include "editor/spelling.h"
+#include "editor/titlecompletion.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 namespace {
 
@@ -20,17 +32,23 @@ bool holdsLineBreak(const QString &text)
 
 } // namespace
 
-PageEdit::PageEdit(QWidget *parent) : QPlainTextEdit(parent) {}
+PageEdit::PageEdit(QWidget *parent) : QPlainTextEdit(parent), completion(new TitleCompletion(this))
+{}
 
-void PageEdit::setPage(PageDocument *document)
+void PageEdit::setPage(PageDocument *page)
 {
-    page = document;
+    pageDocument = page;
+}
+
+void PageEdit::setHighlighter(MarkupHighlighter *markup)
+{
+    highlighter = markup;
 }
 
 void PageEdit::insert(const QString &text)
 {
     QTextCursor cursor = textCursor();
-    page->insertText(cursor, text);
+    pageDocument->insertText(cursor, text);
     setTextCursor(cursor);
     ensureCursorVisible();
 }
@@ -39,7 +57,21 @@ void PageEdit::insert(const QString &text)
 // takes as a line break stays that character.
 void PageEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (page && !isReadOnly()) {
+    // The list of titles takes these keys (QCompleter hands them on to the editor).
+    if (completion->isShown()) {
+        switch (event->key()) {
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            event->ignore();
+            return;
+        default:
+            break;
+        }
+    }
+    if (pageDocument && !isReadOnly()) {
         if (event->matches(QKeySequence::InsertParagraphSeparator)) {
             insert(QStringLiteral("\n"));
             event->accept();
@@ -52,13 +84,82 @@ void PageEdit::keyPressEvent(QKeyEvent *event)
         }
     }
     QPlainTextEdit::keyPressEvent(event);
+    if (!isReadOnly() &&
+        (!event->text().isEmpty() || event->key() == Qt::Key_Backspace || completion->isShown()))
+        completion->update();
 }
 
 void PageEdit::insertFromMimeData(const QMimeData *source)
 {
-    if (page && !isReadOnly() && source->hasText()) {
+    if (pageDocument && !isReadOnly() && source->hasText()) {
         insert(source->text());
         return;
     }
     QPlainTextEdit::insertFromMimeData(source);
+}
+
+void PageEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createContextMenu(event->pos());
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+QMenu *PageEdit::createContextMenu(const QPoint &pos)
+{
+    QMenu *menu = createStandardContextMenu(pos);
+    if (!highlighter || !highlighter->spelling() || isReadOnly())
+        return menu;
+    // The misspelled word under the pointer, as the highlighter underlined it.
+    const QTextCursor at = cursorForPosition(pos);
+    const QTextBlock block = at.block();
+    const int column = at.positionInBlock();
+    for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+        if (!range.format.boolProperty(MarkupHighlighter::MisspelledProperty) ||
+            column < range.start || column > range.start + range.length)
+            continue;
+        const QString word = block.text().mid(range.start, range.length);
+        const int start = block.position() + range.start;
+        QList<QAction *> corrections;
+        const QStringList suggestions = highlighter->spelling()->suggestions(word);
+        for (const QString &suggestion : suggestions.mid(0, 8)) {
+            auto *action = new QAction(suggestion, menu);
+            connect(action, &QAction::triggered, this, [this, start, word, suggestion] {
+                QTextCursor cursor(document());
+                cursor.setPosition(start);
+                cursor.setPosition(start + word.size(), QTextCursor::KeepAnchor);
+                if (cursor.selectedText() != word)
+                    return;
+                pageDocument->insertText(cursor, suggestion);
+                setTextCursor(cursor);
+            });
+            corrections << action;
+        }
+        if (corrections.isEmpty()) {
+            auto *none = new QAction(QStringLiteral("Aucune suggestion"), menu);
+            none->setEnabled(false);
+            corrections << none;
+        }
+        QAction *first = menu->actions().value(0);
+        menu->insertActions(first, corrections);
+        menu->insertSeparator(first);
+        break;
+    }
+    return menu;
+}
+
+void PageEdit::setFixedFont(bool fixed)
+{
+    QFont font = QApplication::font(this);
+    if (fixed) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        // A system without a fixed-width font of its own: the usual monospace family.
+        if (!QFontInfo(font).fixedPitch()) {
+            font = QFont(QStringLiteral("monospace"));
+            font.setStyleHint(QFont::TypeWriter);
+        }
+        font.setFixedPitch(true);
+    }
+    font.setPointSizeF(this->font().pointSizeF());
+    setFont(font);
 }

@@ -2,10 +2,13 @@
 #include "ui_wtextzone.h"
 
 #include "core/pagelimits.h"
+#include "editor/editoroptions.h"
 #include "editor/findbar.h"
+#include "editor/markuphighlighter.h"
 #include "editor/pagedocument.h"
 #include "editor/pageview.h"
 #include "editor/pagezoom.h"
+#include "editor/spelling.h"
 #include "resources/resources.h"
 
 #include <QAbstractButton>
@@ -53,6 +56,10 @@ WTextZone::WTextZone(QWidget *parent)
     PageZoom::addKeys(this);
     PageZoom::follow(ui->plainTextEdit);
     PageZoom::follow(ui->formatedDisplay);
+    EditorOptions *options = EditorOptions::instance();
+    ui->plainTextEdit->setFixedFont(options->fixedFont());
+    connect(options, &EditorOptions::fixedFontChanged, ui->plainTextEdit, &PageEdit::setFixedFont);
+    connect(options, &EditorOptions::spellCheckChanged, this, &WTextZone::followSpellCheck);
     viewMode();
 }
 
@@ -197,6 +204,13 @@ void WTextZone::editMode()
     ui->editButton->hide();
     ui->formatedDisplay->hide();
     ui->bar->show();
+    // The markup is coloured from the first edit on: pages only read never pay for it.
+    if (!highlighter) {
+        highlighter = new MarkupHighlighter(this);
+        followSpellCheck(EditorOptions::instance()->spellCheck());
+        highlighter->attach(page->textDocument());
+        ui->plainTextEdit->setHighlighter(highlighter);
+    }
     ui->plainTextEdit->show();
     ui->plainTextEdit->setEnabled(true);
     ui->plainTextEdit->setFocus(); // typing after Ctrl+D goes into the page, not the page tree
@@ -212,6 +226,13 @@ void WTextZone::viewMode()
     ui->formatedDisplay->show();
     if (page->isWhole())
         ui->formatedDisplay->showPage(page->text());
+}
+
+void WTextZone::followSpellCheck(bool on)
+{
+    if (highlighter)
+        highlighter->setSpelling(on && Spelling::french()->isAvailable() ? Spelling::french()
+                                                                         : nullptr);
 }
 
 void WTextZone::textChanged()

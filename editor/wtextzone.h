@@ -10,6 +10,7 @@ class WTextZone;
 }
 QT_END_NAMESPACE
 
+class MarkupHighlighter;
 class PageDocument;
 
 // The editor of one page: shows its document rendered (view mode) or as plain text (edit
@@ -61,7 +62,9 @@ private:
     void showReadOnly(const QString &start);
     void becameWhole();
     bool confirmOverwrite();
+    void followSpellCheck(bool on);
 
     Ui::WTextZone *ui;
     PageDocument *page;
+    MarkupHighlighter *highlighter = nullptr;
 };

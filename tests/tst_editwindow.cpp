@@ -167,7 +167,8 @@ void TestEditWindow::formTexts()
                           ", actionHistorique_des_versions, actionHistorique_de_la_page, "
                           "actionPages_supprimees, actionSynchroniser, actionConflits, "
                           "actionParametres_de_synchronisation",
-                          "&Affichage: actionAstuces, actionListe_des_pages, actionRecherche",
+                          "&Affichage: actionAstuces, actionListe_des_pages, actionRecherche, , "
+                          "actionVerifier_l_orthographe, actionPolice_a_chasse_fixe",
                           "À propos: action_de_Qt, action_de_Pluvo"}));
     QCOMPARE(
         window.findChild<QLabel *>("tipsLabel")->text(),

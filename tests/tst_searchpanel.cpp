@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(p.field->placeholderText(), QString("Rechercher dans le wiki"));
         auto *menu = w.findChild<QMenu *>("menuAffichage");
         const QList<QAction *> actions = menu->actions();
-        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions.size(), 6); // then a separator and the editor's two switches
         QCOMPARE(actions.at(0)->objectName(), QString("actionAstuces"));
         QCOMPARE(actions.at(1)->objectName(), QString("actionListe_des_pages"));
         QCOMPARE(actions.at(2)->shortcut(), QKeySequence("Ctrl+Shift+F"));

@@ -30,8 +30,13 @@ dpkg-deb -I "$deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 # Computed by dpkg-shlibdeps: versioned dependencies on the C library and on Qt's libraries.
 echo "$depends" | grep -Eq '(^|, )libc6 \(>= ' || fail "Depends was not computed: $depends"
-for lib in libqt5core5a libqt5gui5 libqt5widgets5 libxapian30 libgit2-1.5; do
+for lib in libqt5core5a libqt5gui5 libqt5widgets5 libxapian30 libgit2-1.5 libkf5sonnetcore5; do
     echo "$depends" | grep -Eq "(^|, )$lib \\(>= " || fail "Depends lacks $lib: $depends"
+done
+# The spelling check works only with Sonnet's hunspell plugin and the French dictionary.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for p in sonnet-plugins hunspell-fr; do
+    echo "$recommends" | grep -Eq "(^|, )$p(,|$)" || fail "Recommends lacks $p: $recommends"
 done
 
 echo "== dpkg-deb -c $deb"
