@@ -1,8 +1,9 @@
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
-#include "app/historyactions.h"
 #include "app/gotopagedialog.h"
+#include "app/historyactions.h"
+#include "app/pageprintactions.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
 #include "app/recovery.h"
@@ -54,6 +55,7 @@ EditWindow::EditWindow(QWidget *parent)
         {this, wiki, tabs, ui->listView, ui->tabWidget, ui->statusbar, ui->menuWiki, searchPanel},
         this);
     connect(renames, &RenameFlow::pageRequested, this, qOverload<QString>(&EditWindow::openPage));
+    new PagePrintActions(this, ui->menuWiki, ui->tabWidget, ui->statusbar, wiki);
     history = new HistoryActions(this, ui->menuWiki, ui->listView, ui->tabWidget, ui->statusbar,
                                  wiki, tabs);
     connect(history, &HistoryActions::pageWritten, this, &EditWindow::pageSaved);
