@@ -323,12 +323,19 @@ QByteArray resolvedPath(const QByteArray &path)
     return path;
 }
 
+// Whether a write waits for its bytes to reach the disk before it returns.
+enum class Flush
+{
+    Now,
+    Later
+};
+
 // Writes the bytes to a new file of the folder, then renames it over the file: a failed write
 // leaves the previous file whole. The new file keeps the owner, group, mode and extended
 // attributes of the file it replaces where the system allows it, and reaches the disk before
-// the rename.
+// the rename unless the caller syncs the whole file system afterwards (Flush::Later).
 bool writeThroughTemporary(const QByteArray &target, const QByteArray &bytes,
-                           const struct stat *existing, QString *error)
+                           const struct stat *existing, QString *error, Flush flush = Flush::Now)
 {
     QByteArray temporary;
     const int fd = createTemporaryBeside(target, &temporary);
@@ -342,7 +349,7 @@ bool writeThroughTemporary(const QByteArray &target, const QByteArray &bytes,
         copyAttributes(target, fd);
         (void)!::fchmod(fd, existing->st_mode & 07777);
     }
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (!writeAll(fd, bytes) || (flush == Flush::Now && ::fsync(fd) != 0)) {
         const int saved = errno;
         ::close(fd);
         ::unlink(temporary.constData());
@@ -832,27 +839,10 @@ bool PageStore::writeBytesUnsynced(const QString &title, const QByteArray &bytes
     const QByteArray target(resolved);
     if (::access(target.constData(), W_OK) != 0)
         return failWithErrno(error, errno);
-
-    const int slash = target.lastIndexOf('/');
-    QByteArray temporary = target.left(slash + 1) + ".pluvo-ecriture-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return failWithErrno(error, errno);
-    // The owner first: changing it may clear the set-user and set-group bits. Where the system
-    // refuses, the file keeps what it can.
-    if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
-        (void)!::fchown(fd, uid_t(-1), existing.st_gid);
-    (void)!::fchmod(fd, existing.st_mode & 07777);
-    int failure = writeAll(fd, bytes) ? 0 : errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure == 0 && ::rename(temporary.constData(), target.constData()) != 0)
-        failure = errno;
-    if (failure != 0) {
-        ::unlink(temporary.constData());
-        return failWithErrno(error, failure);
-    }
-    return true;
+    // A page with several names stays one file, as a save keeps it.
+    if (existing.st_nlink > 1)
+        return writeInPlace(target, bytes, error);
+    return writeThroughTemporary(target, bytes, &existing, error, Flush::Later);
 }
 
 bool PageStore::syncToDisk(QString *error) const

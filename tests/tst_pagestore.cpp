@@ -43,7 +43,9 @@ private slots:
     void symbolicLinks();
     void longTitlesAreSaved_data();
     void longTitlesAreSaved();
+    void savingKeepsAttributes_data();
     void savingKeepsAttributes();
+    void hardLinkedPageStaysOneFile_data();
     void hardLinkedPageStaysOneFile();
     void linkRefusedWhenNotFollowed();
     void invalidNamesAreCounted();
@@ -419,8 +421,32 @@ void TestPageStore::longTitlesAreSaved()
 
 // A save keeps the extended attributes of the page file: the user's own and its access
 // control list.
+// The two roads that write over a page: a save, and a rename's rewrite of the pages that
+// link to it, which syncs the file system once at the end.
+static void addWriteRoads()
+{
+    QTest::addColumn<bool>("unsynced");
+    QTest::newRow("a save") << false;
+    QTest::newRow("a rewrite synced afterwards") << true;
+}
+
+static bool writeBy(bool unsynced, const QString &folder, const QString &title,
+                    const QByteArray &bytes, QString *error)
+{
+    PageStore store(folder);
+    if (!unsynced)
+        return store.writeBytes(title, bytes, nullptr, error);
+    return store.writeBytesUnsynced(title, bytes, error) && store.syncToDisk(error);
+}
+
+void TestPageStore::savingKeepsAttributes_data()
+{
+    addWriteRoads();
+}
+
 void TestPageStore::savingKeepsAttributes()
 {
+    QFETCH(bool, unsynced);
     QTemporaryDir dir;
     const QString path = dir.path() + "/p";
     writeFile(path, "ancien");
@@ -447,7 +473,7 @@ void TestPageStore::savingKeepsAttributes()
         qWarning("access control lists not supported here: only the user's attribute is checked");
 
     QString error;
-    QVERIFY2(PageStore(dir.path()).writeText("p", "nouveau", &error), qPrintable(error));
+    QVERIFY2(writeBy(unsynced, dir.path(), "p", "nouveau", &error), qPrintable(error));
     QCOMPARE(readFile(path), QByteArray("nouveau"));
     char value[64] = {};
     const ssize_t length = ::getxattr(name.constData(), "user.pluvo.test", value, sizeof value);
@@ -462,8 +488,14 @@ void TestPageStore::savingKeepsAttributes()
 }
 
 // A page with two names stays one file after a save: both names show the new text.
+void TestPageStore::hardLinkedPageStaysOneFile_data()
+{
+    addWriteRoads();
+}
+
 void TestPageStore::hardLinkedPageStaysOneFile()
 {
+    QFETCH(bool, unsynced);
     QTemporaryDir dir;
     writeFile(dir.path() + "/p", "ancien");
     QCOMPARE(::link(QFile::encodeName(dir.path() + "/p").constData(),
@@ -472,7 +504,7 @@ void TestPageStore::hardLinkedPageStaysOneFile()
     struct stat before;
     QCOMPARE(::stat(QFile::encodeName(dir.path() + "/p").constData(), &before), 0);
     QString error;
-    QVERIFY2(PageStore(dir.path()).writeText("p", "nouveau texte", &error), qPrintable(error));
+    QVERIFY2(writeBy(unsynced, dir.path(), "p", "nouveau texte", &error), qPrintable(error));
     QCOMPARE(readFile(dir.path() + "/autre nom"), QByteArray("nouveau texte"));
     struct stat after;
     QCOMPARE(::stat(QFile::encodeName(dir.path() + "/p").constData(), &after), 0);
@@ -480,7 +512,7 @@ void TestPageStore::hardLinkedPageStaysOneFile()
     QCOMPARE(after.st_nlink, nlink_t(2));
     QCOMPARE(entries(dir.path()), (QStringList{"autre nom", "p"}));
     // Shorter again: no byte of the longer text is left.
-    QVERIFY(PageStore(dir.path()).writeText("p", "court", &error));
+    QVERIFY(writeBy(unsynced, dir.path(), "p", "court", &error));
     QCOMPARE(readFile(dir.path() + "/p"), QByteArray("court"));
 }
 
