@@ -34,14 +34,22 @@ PagePrintActions::PagePrintActions(QWidget *window, QMenu *wikiMenu, QTabWidget 
                                    QStatusBar *statusBar, const Wiki *wiki)
     : QObject(window), window(window), tabs(tabs), statusBar(statusBar), wiki(wiki)
 {
-    printAction = wikiMenu->addAction(QStringLiteral("Imprimer…"));
+    printAction = new QAction(QStringLiteral("Imprimer…"), this);
     printAction->setObjectName(QStringLiteral("actionImprimer"));
     printAction->setShortcut(QKeySequence::Print);
     printAction->setShortcutContext(Qt::WindowShortcut);
     connect(printAction, &QAction::triggered, this, &PagePrintActions::print);
-    pdfAction = wikiMenu->addAction(QStringLiteral("Exporter la page en PDF…"));
+    pdfAction = new QAction(QStringLiteral("Exporter la page en PDF…"), this);
     pdfAction->setObjectName(QStringLiteral("actionExporter_la_page_en_PDF"));
     connect(pdfAction, &QAction::triggered, this, &PagePrintActions::exportPdf);
+    // Next to the other exports, after the generation of the index.
+    const QList<QAction *> entries = wikiMenu->actions();
+    QAction *before = nullptr;
+    for (int i = 0; i + 1 < entries.size(); ++i) {
+        if (entries.at(i)->objectName() == QLatin1String("actionGenIndex"))
+            before = entries.at(i + 1);
+    }
+    wikiMenu->insertActions(before, {printAction, pdfAction});
     connect(tabs, &QTabWidget::currentChanged, this, &PagePrintActions::follow);
     follow();
 }
