@@ -6,6 +6,7 @@
 #include "app/gotopagedialog.h"
 #include "app/historyactions.h"
 #include "app/newwiki.h"
+#include "app/pageprintactions.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
 #include "app/recentwikis.h"
@@ -64,6 +65,7 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
         {this, wiki, tabs, ui->listView, ui->tabWidget, ui->statusbar, ui->menuWiki, searchPanel},
         this);
     connect(renames, &RenameFlow::pageRequested, this, qOverload<QString>(&EditWindow::openPage));
+    new PagePrintActions(this, ui->menuWiki, ui->tabWidget, ui->statusbar, wiki);
     history = new HistoryActions(this, ui->menuWiki, ui->listView, ui->tabWidget, ui->statusbar,
                                  wiki, tabs);
     connect(history, &HistoryActions::pageWritten, this, &EditWindow::pageSaved);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/statusmessages.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QUrl>
@@ -79,7 +81,7 @@ private:
     void exportDone(const ExportOutcome &outcome);
 
     // How long a message of the status bar stays, in milliseconds.
-    static constexpr int messageTimeout = 10000;
+    static constexpr int messageTimeout = statusMessageTimeout;
     void endWithoutQuestions();
     void folderChangedOutside(const QVector<WikiChange> &changes, const QStringList &titles,
                               bool reloaded);

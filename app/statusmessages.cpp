@@ -45,3 +45,9 @@ QString indexMessage(int pages)
     return QStringLiteral("Page « index » générée : ") +
            counted(pages, QStringLiteral("page"), QStringLiteral("pages"));
 }
+
+QString pdfMessage(const QString &title, const QString &path)
+{
+    return QStringLiteral("« ") + title + QStringLiteral(" » exportée en PDF dans ") +
+           QDir::toNativeSeparators(path);
+}

@@ -4,6 +4,9 @@
 
 // The messages of the status bar after the window's work is done.
 
+// How long such a message stays, in milliseconds.
+constexpr int statusMessageTimeout = 10000;
+
 // A count as French writes it: groups of three digits parted by a no-break space ("1 204").
 QString frenchCount(qint64 count);
 
@@ -15,3 +18,6 @@ QString exportedMessage(int exported, int failed, const QString &destination);
 
 // "Page « index » générée : 1 204 pages".
 QString indexMessage(int pages);
+
+// "« Tomates » exportée en PDF dans /dossier/Tomates.pdf".
+QString pdfMessage(const QString &title, const QString &path);

@@ -7,6 +7,12 @@
 //            over the opening and the two seconds after it (the view lays out in steps)
 //   edit     time to switch to edit mode and paint it ("-" for a page opened read-only)
 //   peak     peak resident memory of the child process
+// Then pages rendered in view mode (--view-child): the index of a wiki of 10,000 pages and
+// a page of 0.5 MB, rendered away from the window's thread. Figures:
+//   view     time from the start of the opening to the rendered page painted ("-" when the
+//            page is shown as plain text)
+//   blocked  longest time the event loop did not run, over the opening, the rendering and the
+//            two seconds after it (the view lays the rendering out in steps)
 // Then typing in the search panel (--search-child): a wiki of 40 pages of 1 MB that all hold
 // the words typed, with its index built, or while its first index is built. A key every
 // 250 ms, so that the results follow every key (after 200 ms without typing). Figures:
@@ -31,11 +37,14 @@
 // and the time the French dictionary takes to load, once per run, before that.
 // Sizes are in MB = 10^6 bytes.
 //
-//   bench_bigpage [--search | --window | --typing]   (only those cases)
+//   bench_bigpage [--search | --window | --view | --typing]   (only the search panel's, the
+//                                                             window's, the rendered pages' or
+//                                                             the typing cases)
 
 #include "app/editwindow.h"
 #include "editor/editoroptions.h"
 #include "editor/markuphighlighter.h"
+#include "editor/pageview.h"
 #include "editor/spelling.h"
 #include "editor/wtextzone.h"
 #include "export/indexpage.h"
@@ -116,6 +125,46 @@ int child(const QString &dir, const QString &title)
     QTimer::singleShot(3500, [&] { QCoreApplication::quit(); });
     QCoreApplication::exec();
     std::printf("%lld %lld %lld %ld\n", view, blocked, edit, peakMemoryMB());
+    return 0;
+}
+
+int viewChild(const QString &dir, const QString &title)
+{
+    WTextZone zone;
+    zone.resize(900, 700);
+    zone.show();
+    QCoreApplication::processEvents();
+    auto *pageView = zone.findChild<PageView *>(QStringLiteral("formatedDisplay"));
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 blocked = 0;
+    qint64 start = -1;
+    qint64 view = -1;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        blocked = std::max(blocked, now - lastTick);
+        lastTick = now;
+        if (start < 0 || view >= 0 || pageView->isRendering())
+            return;
+        zone.grab();
+        view = clock.elapsed() - start;
+        if (pageView->toPlainText().startsWith(QStringLiteral("Cette page est trop grande")))
+            view = -2;
+        QTimer::singleShot(2000, [] { QCoreApplication::quit(); });
+    });
+    ticker.start(5);
+    QTimer::singleShot(20, [&] {
+        start = clock.elapsed();
+        zone.setDir(dir);
+        zone.setTitle(title);
+        zone.grab();
+    });
+    QTimer::singleShot(60000, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    std::printf("%lld %lld -1 %ld\n", view, blocked, peakMemoryMB());
     return 0;
 }
 
@@ -363,6 +412,10 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         return child(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     }
+    if (argc == 4 && qstrcmp(argv[1], "--view-child") == 0) {
+        QApplication app(argc, argv);
+        return viewChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     if (argc == 4 && qstrcmp(argv[1], "--window-child") == 0) {
         QApplication app(argc, argv);
         return windowChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
@@ -419,10 +472,12 @@ int main(int argc, char **argv)
                     median(figures[2][2]));
         return 0;
     }
+    const bool viewOnly = app.arguments().contains(QStringLiteral("--view"));
     std::printf("%-54s %10s %8s %12s %8s %8s\n", "page", "size (MB)", "view ms", "blocked ms",
                 "edit ms", "peak MB");
     int index = 0;
-    auto run = [&](const QString &name, const QByteArray &content, qint64 sparseSize) {
+    auto run = [&](const QString &name, const QByteArray &content, qint64 sparseSize,
+                   const QString &mode = QStringLiteral("--child")) {
         const QString title = QStringLiteral("page %1").arg(++index);
         if (!writeCase(dir.path() + QLatin1Char('/') + title, content, sparseSize)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
@@ -430,8 +485,7 @@ int main(int argc, char **argv)
         }
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--child"), dir.path(), title});
+        process.start(QCoreApplication::applicationFilePath(), {mode, dir.path(), title});
         process.waitForFinished(-1);
         const QList<QByteArray> figures = process.readAllStandardOutput().trimmed().split(' ');
         const double size = double(sparseSize > 0 ? sparseSize : content.size()) / mb;
@@ -442,7 +496,8 @@ int main(int argc, char **argv)
             return;
         }
         std::printf("%-54s %10.1f %8s %12s %8s %8s\n", qPrintable(name), size,
-                    figures.at(0).constData(), figures.at(1).constData(),
+                    figures.at(0).startsWith('-') ? "-" : figures.at(0).constData(),
+                    figures.at(1).constData(),
                     figures.at(2) == "-1" ? "-" : figures.at(2).constData(),
                     figures.at(3).constData());
         std::fflush(stdout);
@@ -485,6 +540,13 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         QDir(wiki).removeRecursively();
     };
+    if (!searchOnly && !windowOnly) {
+        const QString viewMode = QStringLiteral("--view-child");
+        run(QStringLiteral("index of 10,000 pages, rendered"), bigIndex(10000), 0, viewMode);
+        run(QStringLiteral("realistic page, rendered"), realisticPage(mb / 2), 0, viewMode);
+    }
+    if (viewOnly)
+        return 0;
     if (!searchOnly) {
         runWindow(QStringLiteral("opening the same wiki, its category page of 1 KB"),
                   QStringLiteral("category_Grande"), categoryOfLinks(1000), QString());

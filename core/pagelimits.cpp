@@ -22,6 +22,12 @@ bool rendersAsHtml(const QString &text)
     return text.size() <= maxRenderedLength && longestLineLength(text) <= maxRenderedLineLength;
 }
 
+bool rendersInBackground(const QString &text)
+{
+    return text.size() <= maxBackgroundRenderedLength &&
+           longestLineLength(text) <= maxRenderedLineLength;
+}
+
 bool fitsEditor(const QString &text)
 {
     return qint64(text.size()) <= maxEditedFileSize &&

@@ -5,9 +5,13 @@
 // Bounds that keep the window responsive whatever a page or the files it refers to hold.
 // Lengths are in UTF-16 code units, sizes in bytes.
 
-// A page is rendered as HTML only when it is short and has no very long line: the view
-// lays the whole rendering out at once, and a long line costs far more than its length.
+// A page is rendered as HTML only when it has no very long line, which costs the view far more
+// than its length. A short page is rendered at once; a longer one, up to
+// maxBackgroundRenderedLength, is rendered away from the window's thread and shown when ready.
+// The view still lays the rendering out at once when it takes it (about a second for the
+// index of 10,000 pages), hence the bound. A page longer than that is shown as plain text.
 constexpr int maxRenderedLength = 128 * 1024;
+constexpr int maxBackgroundRenderedLength = 512 * 1024;
 constexpr int maxRenderedLineLength = 20000;
 
 // The largest page file that is ever read whole: a larger one is only read through its start
@@ -41,7 +45,9 @@ constexpr qint64 maxImagePixels = 32 * 1024 * 1024;
 
 int longestLineLength(const QString &text);
 
+// Whether the text is rendered at once; whether it is rendered at all.
 bool rendersAsHtml(const QString &text);
+bool rendersInBackground(const QString &text);
 bool fitsEditor(const QString &text);
 
 // The first length code units of the text, every line longer than lineLength cut into

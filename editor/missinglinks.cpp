@@ -27,6 +27,11 @@ int markMissingPageLinks(QTextDocument *document,
     missing.setForeground(missingPageColor());
     missing.setToolTip(missingPageToolTip());
     int marked = 0;
+    // Within an edit block, moving the cursor lays nothing out: outside one, each move would
+    // lay out the whole paragraph again, and a page of links on one paragraph would take
+    // seconds.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -39,12 +44,12 @@ int markMissingPageLinks(QTextDocument *document,
                 found = known.insert(title, exists(title));
             if (found.value())
                 continue;
-            QTextCursor cursor(document);
             cursor.setPosition(fragment.position());
             cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
             cursor.mergeCharFormat(missing);
             ++marked;
         }
     }
+    cursor.endEditBlock();
     return marked;
 }

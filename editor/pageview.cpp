@@ -8,13 +8,64 @@
 #include "editor/missinglinks.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
+
 #include <QUrl>
+#include <atomic>
+
+namespace {
+
+// A page's rendering made away from the window's thread: it loads what the page refers to as
+// the view does, from whichever thread it is in.
+class RenderedDocument : public QTextDocument
+{
+public:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        return PageView::pageResource(type, name);
+    }
+};
+
+QString renderingNote()
+{
+    return QStringLiteral("Mise en forme de la page…");
+}
+
+// Marks the links to pages that do not exist; once cancelled is set, asks no more.
+void markMissingLinks(QTextDocument *document, const PageStore &store,
+                      const std::atomic<bool> *cancelled = nullptr)
+{
+    if (store.dir().isEmpty())
+        return;
+    markMissingPageLinks(document, [&store, cancelled](const QString &title) {
+        return (cancelled && *cancelled) || (namesPageFile(title) && store.stampOf(title).exists);
+    });
+}
+
+} // namespace
+
+// A rendering in the making: the thread sets page when it is done, unless cancelled first.
+struct PageView::Rendering
+{
+    std::atomic<bool> cancelled{false};
+    std::unique_ptr<QTextDocument> page;
+};
 
 PageView::PageView(QWidget *parent) : QTextBrowser(parent) {}
+
+// The threads that still render end before the view goes: what they use goes with the program.
+PageView::~PageView()
+{
+    stopRendering();
+    for (QThread *worker : findChildren<QThread *>(QString(), Qt::FindDirectChildrenOnly))
+        worker->wait();
+}
 
 void PageView::setStore(const PageStore &store)
 {
@@ -23,12 +74,15 @@ void PageView::setStore(const PageStore &store)
 
 void PageView::showPage(const QString &text)
 {
+    stopRendering();
     if (rendersAsHtml(text)) {
         setHtml(wikiToHtml(lineFeedText(text), QString()));
-        if (!store.dir().isEmpty())
-            markMissingPageLinks(document(), [this](const QString &title) {
-                return namesPageFile(title) && store.stampOf(title).exists;
-            });
+        markMissingLinks(document(), store);
+        emit pageShown();
+        return;
+    }
+    if (rendersInBackground(text)) {
+        renderInBackground(text);
         return;
     }
     QString note = QStringLiteral("Cette page est trop grande pour être mise en forme : elle est "
@@ -37,10 +91,63 @@ void PageView::showPage(const QString &text)
         note += QStringLiteral(" Seul son début est affiché ; le mode édition la montre en "
                                "entier.");
     showPlainText(note, text);
+    emit pageShown();
+}
+
+// The HTML is made and parsed into a document of its own in another thread; the view then
+// takes that document whole, and lays it out in steps.
+void PageView::renderInBackground(const QString &text)
+{
+    setPlainText(renderingNote());
+    const PageStore pages = store;
+    QThread *gui = thread();
+    auto made = std::make_shared<Rendering>();
+    rendering = made;
+    QThread *worker = QThread::create([this, text, pages, gui, made] {
+        auto page = std::make_unique<RenderedDocument>();
+        page->setHtml(wikiToHtml(lineFeedText(text), QString()));
+        if (made->cancelled)
+            return;
+        markMissingLinks(page.get(), pages, &made->cancelled);
+        if (made->cancelled)
+            return;
+        page->moveToThread(gui);
+        made->page = std::move(page);
+        QMetaObject::invokeMethod(
+            this, [this, made] { takeRendering(made); }, Qt::QueuedConnection);
+    });
+    worker->setParent(this);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::LowPriority);
+}
+
+void PageView::takeRendering(const std::shared_ptr<Rendering> &done)
+{
+    if (done != rendering || !done->page)
+        return;
+    rendering.reset();
+    QTextDocument *page = done->page.release();
+    page->setParent(this);
+    page->setDefaultFont(document()->defaultFont());
+    QPointer<QTextDocument> previous = rendered;
+    rendered = page;
+    setDocument(page);
+    if (previous)
+        previous->deleteLater();
+    emit pageShown();
+}
+
+// Whatever the thread still renders is thrown away.
+void PageView::stopRendering()
+{
+    if (rendering)
+        rendering->cancelled = true;
+    rendering.reset();
 }
 
 void PageView::showPlainText(const QString &note, const QString &text)
 {
+    stopRendering();
     setPlainText(note + QLatin1String("\n\n") + previewLines(text));
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
@@ -91,15 +198,22 @@ static QByteArray dataUrlContent(const QUrl &url)
 // document, and the image handler after it, would open the file themselves.
 QVariant PageView::loadResource(int type, const QUrl &name)
 {
+    return pageResource(type, name);
+}
+
+QVariant PageView::pageResource(int type, const QUrl &name)
+{
     const QString scheme = name.scheme();
     const bool image = type == QTextDocument::ImageResource;
     QByteArray data;
     bool found = false;
     if (scheme == QLatin1String("qrc") ||
         (scheme.isEmpty() && name.path().startsWith(QLatin1Char(':')))) {
-        const QVariant embedded = QTextBrowser::loadResource(type, name);
-        data = embedded.toByteArray();
-        found = !embedded.isNull();
+        const QString path = name.path();
+        QFile embedded(path.startsWith(QLatin1Char(':')) ? path : QLatin1Char(':') + path);
+        found = embedded.size() <= maxResourceSize && embedded.open(QIODevice::ReadOnly);
+        if (found)
+            data = embedded.readAll();
     } else if (scheme == QLatin1String("data")) {
         data = dataUrlContent(name);
         found = true;

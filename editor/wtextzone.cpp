@@ -117,6 +117,13 @@ bool WTextZone::restoreText(const QString &text)
     return true;
 }
 
+PageView *WTextZone::renderedPage()
+{
+    if (!ui->plainTextEdit->isHidden() && page->isWhole())
+        ui->formatedDisplay->showPage(page->text());
+    return ui->formatedDisplay;
+}
+
 bool WTextZone::confirmOverwrite()
 {
     return askToReplace(this, QStringLiteral("Page modifiée ailleurs"),

@@ -12,6 +12,7 @@ QT_END_NAMESPACE
 
 class MarkupHighlighter;
 class PageDocument;
+class PageView;
 
 // The editor of one page: shows its document rendered (view mode) or as plain text (edit
 // mode), and asks the user whatever saving or closing needs to know.
@@ -38,6 +39,9 @@ public:
     // Puts a text kept from an earlier session in the editor, unsaved, in edit mode. False
     // when the page cannot be edited (too large).
     bool restoreText(const QString &text);
+    // The view of the page, showing its text as it is now (in edit mode, unsaved edits
+    // included), for printing.
+    PageView *renderedPage();
 
 signals:
     void linkClicked(QUrl url);

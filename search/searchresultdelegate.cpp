@@ -26,7 +26,7 @@ QTextDocument *SearchResultDelegate::document(const QStyleOptionViewItem &option
     QString html = QStringLiteral("<b>") + index.data(Qt::DisplayRole).toString().toHtmlEscaped() +
                    QStringLiteral("</b>");
     if (!snippet.isEmpty())
-        html += QStringLiteral("<br/><small>") + snippet + QStringLiteral("</small>");
+        html += QStringLiteral("<br/>") + snippet;
     const QString key =
         QString::number(width) + QLatin1Char('\n') + option.font.key() + QLatin1Char('\n') + html;
     std::shared_ptr<QTextDocument> &document = documents[key];

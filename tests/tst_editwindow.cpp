@@ -161,7 +161,7 @@ void TestEditWindow::formTexts()
     QCOMPARE(menus,
              (QStringList{"&Wiki: actionOuvrir, actionCreer_un_wiki, actionWikis_recents, "
                           "actionNouveau, actionAller_a_la_page, actionExporter_en_HTML, "
-                          "actionGenIndex, "
+                          "actionGenIndex, actionImprimer, actionExporter_la_page_en_PDF, "
                           ", actionRenommer_la_page, actionSupprimer_la_page, "
                           "actionAnnuler_le_renommage, "
                           ", actionHistorique_des_versions, actionHistorique_de_la_page, "

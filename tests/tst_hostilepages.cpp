@@ -265,7 +265,7 @@ void TestHostilePages::largePages_data()
         links += "[[p" + QByteArray::number(i) + "]] ";
     QTest::newRow("10,000 links on one line") << links << qint64(0) << true << plain;
     QTest::newRow("page too long to render")
-        << numberedLines(maxRenderedLength + 1) << qint64(0) << true << plain;
+        << numberedLines(maxBackgroundRenderedLength + 1) << qint64(0) << true << plain;
 }
 
 // A page that is not rendered shows a note; one too large to edit opens read-only, and

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+QT_BEGIN_NAMESPACE
+class QAction;
+class QMenu;
+class QStatusBar;
+class QTabWidget;
+class QTextDocument;
+class QWidget;
+QT_END_NAMESPACE
+
+class WTextZone;
+class Wiki;
+
+// « Imprimer… » (Ctrl+P) and « Exporter la page en PDF… » in the Wiki menu: the page of the
+// current tab as its view shows it, edits not yet saved included. Both are enabled only while a
+// page is open. A PDF file is never written into the wiki's folder, where it would be a page.
+class PagePrintActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    PagePrintActions(QWidget *window, QMenu *wikiMenu, QTabWidget *tabs, QStatusBar *statusBar,
+                     const Wiki *wiki);
+
+    void print();
+    void exportPdf();
+
+private:
+    void follow();
+    WTextZone *currentPage() const;
+    // The document of the page's view, once the view has rendered it; null when the tab went
+    // meanwhile.
+    const QTextDocument *renderedDocument(WTextZone *page);
+
+    QWidget *window;
+    QTabWidget *tabs;
+    QStatusBar *statusBar;
+    const Wiki *wiki;
+    QAction *printAction;
+    QAction *pdfAction;
+};
