@@ -193,19 +193,7 @@ sleep 2
 xdotool key --clearmodifiers Return
 sleep 1
 wmctrl -i -c "$wid" || fail "the window manager could not close the window (second session)"
-exited=
-for _ in $(seq 1 100); do
-    if ! kill -0 "$pluvo_pid" 2>/dev/null; then
-        exited=yes
-        break
-    fi
-    sleep 0.2
-done
-[ -n "$exited" ] || fail "Pluvo is still running 20 s after its window was closed (second session)"
-status=0
-wait "$pluvo_pid" || status=$?
-pluvo_pid=
-[ "$status" -eq 0 ] || fail "Pluvo exited with code $status (second session)"
+wait_exit "(second session)"
 cat "$conf"
 # QSettings writes the é of « Sécateur » (and the two letters after it) as escapes.
 grep -qxF 'lastOpenedPages=Accueil, Tomates, category_L\xe9gumes, S\xe9\x63\x61teur' "$conf" ||

@@ -4,7 +4,8 @@
 #   start_display           starts Xvfb on a free display and exports DISPLAY
 #   start_window_manager    starts matchbox-window-manager (with the keys of $HOME/.matchbox)
 #   wait_for SECONDS CMD…   polls CMD every 0.2 s until it succeeds; fails after SECONDS
-#   wait_exit               waits for $pluvo_pid to end after its window was closed, exit code 0
+#   wait_exit [WHEN]        waits for $pluvo_pid to end after its window was closed, exit code 0
+#                           (WHEN, such as "(second session)", ends the failure messages)
 for tool in Xvfb xdotool matchbox-window-manager wmctrl xprop; do
     command -v "$tool" >/dev/null || fail "$tool is missing (sh scripts/setup.sh installs it)"
 done
@@ -63,9 +64,9 @@ wait_exit() {
         sleep 0.2
     done
     [ -n "$exited" ] ||
-        fail "Pluvo is still running 20 s after its window was closed (a question left open?)"
+        fail "Pluvo is still running 20 s after its window was closed ${1:-(a question left open?)}"
     status=0
     wait "$pluvo_pid" || status=$?
     pluvo_pid=
-    [ "$status" -eq 0 ] || fail "Pluvo exited with code $status"
+    [ "$status" -eq 0 ] || fail "Pluvo exited with code $status${1:+ $1}"
 }
