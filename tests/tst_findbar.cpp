@@ -48,6 +48,10 @@ class TestFindBar : public QObject
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // The clear button of a line edit fades in with an animation that has no parent and deletes
+    // itself once it has stopped: the program must not end while one still runs, or the leak
+    // checker finds it.
+    void cleanupTestCase() { QTest::qWait(400); }
     void matches_data();
     void matches();
     void findInEditMode();

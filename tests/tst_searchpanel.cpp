@@ -305,8 +305,9 @@ private slots:
                  qPrintable(status->currentMessage()));
         // Searching meanwhile answers from the pages indexed so far.
         QTRY_VERIFY_WITH_TIMEOUT(p.results->count() > 0, 30000);
+        // Generous: under the sanitizers, on a loaded machine, indexing took over 80 s.
         QTRY_COMPARE_WITH_TIMEOUT(status->currentMessage(),
-                                  QString("Recherche : %1 pages indexées").arg(count), 60000);
+                                  QString("Recherche : %1 pages indexées").arg(count), 300000);
         QTRY_COMPARE(p.results->count(), 30);
         w.openPage(QString("Page 0"));
         QTRY_COMPARE(p.backlinks->count(), count);
