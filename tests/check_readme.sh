@@ -14,16 +14,12 @@ readme=$src/README.md
 . "$(dirname "$0")/shellchecks.sh"
 export XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
+# The program given as NAME=PATH for the name, one per line in $pairs: a path may hold spaces.
 program_of() {
-    for pair in $pairs; do
-        if [ "${pair%%=*}" = "$1" ]; then
-            echo "${pair#*=}"
-            return 0
-        fi
-    done
-    return 1
+    found=$(printf '%s\n' "$pairs" | sed -n "s|^$1=||p" | head -n 1)
+    [ -n "$found" ] && echo "$found"
 }
-pairs="$*"
+pairs=$(printf '%s\n' "$@")
 
 # --- The --help blocks ----------------------------------------------------------------------
 for pair in "$@"; do
