@@ -5,6 +5,7 @@
 #include "core/pagestore.h"
 #include "core/titles.h"
 #include "core/wikitohtml.h"
+#include "editor/lineblocks.h"
 #include "editor/missinglinks.h"
 
 #include <QBuffer>
@@ -77,6 +78,7 @@ void PageView::showPage(const QString &text)
     stopRendering();
     if (rendersAsHtml(text)) {
         setHtml(wikiToHtml(lineFeedText(text), QString()));
+        splitLinesIntoBlocks(document());
         markMissingLinks(document(), store);
         emit pageShown();
         return;
@@ -106,6 +108,9 @@ void PageView::renderInBackground(const QString &text)
     QThread *worker = QThread::create([this, text, pages, gui, made] {
         auto page = std::make_unique<RenderedDocument>();
         page->setHtml(wikiToHtml(lineFeedText(text), QString()));
+        if (made->cancelled)
+            return;
+        splitLinesIntoBlocks(page.get(), &made->cancelled);
         if (made->cancelled)
             return;
         markMissingLinks(page.get(), pages, &made->cancelled);
