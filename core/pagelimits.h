@@ -8,8 +8,9 @@
 // A page is rendered as HTML only when it has no very long line, which costs the view far more
 // than its length. A short page is rendered at once; a longer one, up to
 // maxBackgroundRenderedLength, is rendered away from the window's thread and shown when ready.
-// The view still lays the rendering out at once when it takes it (about a second for the
-// index of 10,000 pages), hence the bound. A page longer than that is shown as plain text.
+// The view lays the rendering's paragraphs out a few at a time once it takes it, but a table
+// at once, and the body of a page with a side box is a table cell (about a second for half a
+// megabyte), hence the bound. A page longer than that is shown as plain text.
 constexpr int maxRenderedLength = 128 * 1024;
 constexpr int maxBackgroundRenderedLength = 512 * 1024;
 constexpr int maxRenderedLineLength = 20000;
