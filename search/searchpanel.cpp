@@ -297,7 +297,18 @@ void SearchPanel::showProgress(int done, int total)
     if (ms >= 500 && done > progressFrom)
         message +=
             QStringLiteral(" (%1 pages/s)").arg(qRound64(1000.0 * (done - progressFrom) / ms));
-    statusBar->showMessage(message);
+    showQuietly(message, 0);
+}
+
+// Indexing runs in the background: its messages wait while the bar says something else (a
+// save, a rename finished at start), and never hide it.
+void SearchPanel::showQuietly(const QString &message, int timeout)
+{
+    const QString current = statusBar->currentMessage();
+    if (!current.isEmpty() && current != quietMessage)
+        return;
+    quietMessage = message;
+    statusBar->showMessage(message, timeout);
 }
 
 void SearchPanel::showUpdated(int indexed, int removed, bool complete, QStringList partial)
@@ -320,7 +331,7 @@ void SearchPanel::showUpdated(int indexed, int removed, bool complete, QStringLi
             (message.isEmpty() ? QStringLiteral("Recherche : ") : QStringLiteral(" ; ")) +
             QStringLiteral("seul le début de %1 pages trop grandes est indexé").arg(partial.size());
     if (!message.isEmpty())
-        statusBar->showMessage(message, partial.isEmpty() ? 3000 : 8000);
+        showQuietly(message, partial.isEmpty() ? 3000 : 8000);
 }
 
 void SearchPanel::showFailure(QString reason)

@@ -74,6 +74,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showQuietly(const QString &message, int timeout);
+
     QAction *action;
     QLineEdit *field;
     QLabel *suggestionLabel;
@@ -90,6 +92,7 @@ private:
     QString shownQuery;
     int excerptGeneration = 0;
     bool progressShown = false;
+    QString quietMessage;
     // The query that « Vouliez-vous dire » offers, and when the progress of an update began.
     QString suggestion;
     QElapsedTimer progressClock;

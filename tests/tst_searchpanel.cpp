@@ -313,6 +313,40 @@ private slots:
         QTRY_COMPARE(p.backlinks->count(), count);
     }
 
+    // What indexing says in the status bar never hides what the window said there (a rename
+    // finished at start, a save): it waits until the bar is free.
+    void indexingMessagesWaitForAFreeStatusBar()
+    {
+        EditWindow w;
+        w.show();
+        auto *dock = panelOf(w).dock;
+        auto *status = w.findChild<QStatusBar *>();
+        const auto progress = [&](int done, int total) {
+            QVERIFY(QMetaObject::invokeMethod(dock, "showProgress", Q_ARG(int, done),
+                                              Q_ARG(int, total)));
+        };
+        status->showMessage("Le renommage interrompu a été terminé.");
+        progress(10, 100);
+        QCOMPARE(status->currentMessage(), QString("Le renommage interrompu a été terminé."));
+        QVERIFY(QMetaObject::invokeMethod(dock, "showUpdated", Q_ARG(int, 100), Q_ARG(int, 0),
+                                          Q_ARG(bool, true), Q_ARG(QStringList, {})));
+        QCOMPARE(status->currentMessage(), QString("Le renommage interrompu a été terminé."));
+
+        status->clearMessage();
+        progress(20, 100);
+        QCOMPARE(status->currentMessage(), QString("Indexation pour la recherche : 20 pages sur 100"));
+        progress(30, 100);
+        QCOMPARE(status->currentMessage(), QString("Indexation pour la recherche : 30 pages sur 100"));
+        status->showMessage("« Tomates » enregistrée", 60000);
+        progress(40, 100);
+        QCOMPARE(status->currentMessage(), QString("« Tomates » enregistrée"));
+        status->clearMessage();
+        progress(50, 100);
+        QVERIFY(QMetaObject::invokeMethod(dock, "showUpdated", Q_ARG(int, 100), Q_ARG(int, 0),
+                                          Q_ARG(bool, true), Q_ARG(QStringList, {})));
+        QCOMPARE(status->currentMessage(), QString("Recherche : 100 pages indexées"));
+    }
+
     void titlesComeBeforeExcerpts()
     {
         LonePanel p(wiki);
