@@ -334,9 +334,11 @@ private slots:
 
         status->clearMessage();
         progress(20, 100);
-        QCOMPARE(status->currentMessage(), QString("Indexation pour la recherche : 20 pages sur 100"));
+        QCOMPARE(status->currentMessage(),
+                 QString("Indexation pour la recherche : 20 pages sur 100"));
         progress(30, 100);
-        QCOMPARE(status->currentMessage(), QString("Indexation pour la recherche : 30 pages sur 100"));
+        QCOMPARE(status->currentMessage(),
+                 QString("Indexation pour la recherche : 30 pages sur 100"));
         status->showMessage("« Tomates » enregistrée", 60000);
         progress(40, 100);
         QCOMPARE(status->currentMessage(), QString("« Tomates » enregistrée"));
