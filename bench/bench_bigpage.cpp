@@ -12,7 +12,13 @@
 //   view     time from the start of the opening to the rendered page painted ("-" when the
 //            page is shown as plain text)
 //   blocked  longest time the event loop did not run, over the opening, the rendering and the
-//            two seconds after it (the view lays the rendering out in steps)
+//            two seconds after the page stopped growing (the view lays the rendering out in
+//            steps)
+// With --view alone, the same for the index and for pages of 0.5, 1, 2 and 4 MB without and
+// with a side box, each opened in three alternating pairs by another build of this benchmark
+// (--peer PROGRAM, the "before" columns) and by this one; medians, and also
+//   full     time from the start of the opening to the whole page laid out ("text" when the
+//            page is shown as plain text)
 // Then typing in the search panel (--search-child): a wiki of 40 pages of 1 MB that all hold
 // the words typed, with its index built, or while its first index is built. A key every
 // 250 ms, so that the results follow every key (after 200 ms without typing). Figures:
@@ -37,9 +43,9 @@
 // and the time the French dictionary takes to load, once per run, before that.
 // Sizes are in MB = 10^6 bytes.
 //
-//   bench_bigpage [--search | --window | --view | --typing]   (only the search panel's, the
-//                                                             window's, the rendered pages' or
-//                                                             the typing cases)
+//   bench_bigpage [--search | --window | --view [--peer PROGRAM] | --typing]
+//                 (only the search panel's, the window's, the rendered pages' or the typing
+//                 cases)
 
 #include "app/editwindow.h"
 #include "editor/editoroptions.h"
@@ -52,6 +58,7 @@
 #include "search/searchpanel.h"
 #include "wikigen.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,6 +74,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -142,18 +150,27 @@ int viewChild(const QString &dir, const QString &title)
     qint64 blocked = 0;
     qint64 start = -1;
     qint64 view = -1;
+    // The last time the laid-out height of the page grew: the whole page is laid out once it
+    // has not grown for two seconds.
+    qint64 grown = -1;
+    qint64 shownAt = -1;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         blocked = std::max(blocked, now - lastTick);
         lastTick = now;
-        if (start < 0 || view >= 0 || pageView->isRendering())
+        if (shownAt >= 0 && now - std::max(grown, shownAt) > 2000)
+            QCoreApplication::quit();
+        if (start < 0 || shownAt >= 0 || pageView->isRendering())
             return;
         zone.grab();
-        view = clock.elapsed() - start;
+        shownAt = clock.elapsed();
+        view = shownAt - start;
         if (pageView->toPlainText().startsWith(QStringLiteral("Cette page est trop grande")))
             view = -2;
-        QTimer::singleShot(2000, [] { QCoreApplication::quit(); });
+        QObject::connect(pageView->document()->documentLayout(),
+                         &QAbstractTextDocumentLayout::documentSizeChanged,
+                         [&] { grown = clock.elapsed(); });
     });
     ticker.start(5);
     QTimer::singleShot(20, [&] {
@@ -164,7 +181,8 @@ int viewChild(const QString &dir, const QString &title)
     });
     QTimer::singleShot(60000, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
-    std::printf("%lld %lld -1 %ld\n", view, blocked, peakMemoryMB());
+    const qint64 full = view < 0 ? view : std::max(view, grown - start);
+    std::printf("%lld %lld %lld %ld\n", view, blocked, full, peakMemoryMB());
     return 0;
 }
 
@@ -404,6 +422,83 @@ bool writeCase(const QString &path, const QByteArray &content, qint64 sparseSize
     return file.write(content) == content.size();
 }
 
+// A realistic page of that size without a side box, and the same below a side box.
+QByteArray pageWithoutBox(qint64 bytes)
+{
+    QByteArray page = realisticPage(bytes);
+    page.replace("\n##body##\n", "\n");
+    return page;
+}
+
+QByteArray pageWithBox(qint64 bytes)
+{
+    const QByteArray box = "<b>Fiche</b>\nSaison : printemps\nExposition : soleil\n"
+                           "[[Tomates]]\n##body##\n";
+    return box + pageWithoutBox(bytes - box.size());
+}
+
+// The rendered pages (--view): each page opened in view mode by this program's child and, when
+// "--peer PROGRAM" is given, by that program's (another build of this benchmark), in three
+// alternating pairs; the median of each figure.
+int viewPairs(const QString &dir, const QStringList &arguments)
+{
+    const int peerAt = arguments.indexOf(QStringLiteral("--peer"));
+    const QString peer = peerAt > 0 ? arguments.value(peerAt + 1) : QString();
+    const QStringList programs = {peer, QCoreApplication::applicationFilePath()};
+    const qint64 mb = 1000 * 1000;
+    std::printf("load: %s", qPrintable(QString::fromLatin1([] {
+                    QFile load(QStringLiteral("/proc/loadavg"));
+                    return load.open(QIODevice::ReadOnly) ? load.readAll() : QByteArray("?\n");
+                }())));
+    std::printf("%-36s %5s | %16s | %16s | %16s\n", "rendered page", "MB", "view ms", "full ms",
+                "blocked ms");
+    std::printf("%-36s %5s | %7s %8s | %7s %8s | %7s %8s\n", "", "", "before", "after", "before",
+                "after", "before", "after");
+    auto row = [&](const QString &name, const QByteArray &content) {
+        const QString title = QStringLiteral("rendered");
+        if (!writeCase(dir + QLatin1Char('/') + title, content))
+            return;
+        QVector<qint64> figures[2][3];
+        for (int pair = 0; pair < 3; ++pair) {
+            for (int which = 0; which < 2; ++which) {
+                if (programs.at(which).isEmpty())
+                    continue;
+                QProcess process;
+                process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                process.start(programs.at(which), {QStringLiteral("--view-child"), dir, title});
+                process.waitForFinished(-1);
+                const QList<QByteArray> out = process.readAllStandardOutput().trimmed().split(' ');
+                if (out.size() != 4)
+                    continue;
+                for (int figure = 0; figure < 3; ++figure)
+                    figures[which][figure] << out.at(figure).toLongLong();
+            }
+        }
+        // "-" for no figure, "text" for a page shown as plain text.
+        const auto median = [](QVector<qint64> values) {
+            if (values.isEmpty())
+                return QByteArray("-");
+            std::sort(values.begin(), values.end());
+            const qint64 value = values.at(values.size() / 2);
+            return value == -2 ? QByteArray("text")
+                   : value < 0 ? QByteArray("-")
+                               : QByteArray::number(value);
+        };
+        std::printf("%-36s %5.1f | %7s %8s | %7s %8s | %7s %8s\n", qPrintable(name),
+                    double(content.size()) / mb, median(figures[0][0]).constData(),
+                    median(figures[1][0]).constData(), median(figures[0][2]).constData(),
+                    median(figures[1][2]).constData(), median(figures[0][1]).constData(),
+                    median(figures[1][1]).constData());
+        std::fflush(stdout);
+    };
+    row(QStringLiteral("index of 10,000 pages"), bigIndex(10000));
+    for (const qint64 size : {mb / 2, mb, 2 * mb, 4 * mb})
+        row(QStringLiteral("page without a side box"), pageWithoutBox(size));
+    for (const qint64 size : {mb / 2, mb, 2 * mb, 4 * mb})
+        row(QStringLiteral("page with a side box"), pageWithBox(size));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -472,7 +567,8 @@ int main(int argc, char **argv)
                     median(figures[2][2]));
         return 0;
     }
-    const bool viewOnly = app.arguments().contains(QStringLiteral("--view"));
+    if (app.arguments().contains(QStringLiteral("--view")))
+        return viewPairs(dir.path(), app.arguments());
     std::printf("%-54s %10s %8s %12s %8s %8s\n", "page", "size (MB)", "view ms", "blocked ms",
                 "edit ms", "peak MB");
     int index = 0;
@@ -545,8 +641,6 @@ int main(int argc, char **argv)
         run(QStringLiteral("index of 10,000 pages, rendered"), bigIndex(10000), 0, viewMode);
         run(QStringLiteral("realistic page, rendered"), realisticPage(mb / 2), 0, viewMode);
     }
-    if (viewOnly)
-        return 0;
     if (!searchOnly) {
         runWindow(QStringLiteral("opening the same wiki, its category page of 1 KB"),
                   QStringLiteral("category_Grande"), categoryOfLinks(1000), QString());

@@ -28,6 +28,11 @@ bool rendersInBackground(const QString &text)
            longestLineLength(text) <= maxRenderedLineLength;
 }
 
+bool showsRenderedTables(int pageLength, int longestTable)
+{
+    return pageLength <= maxTablesRenderedLength || longestTable <= maxRenderedTableLength;
+}
+
 bool fitsEditor(const QString &text)
 {
     return qint64(text.size()) <= maxEditedFileSize &&

@@ -9,10 +9,13 @@
 // than its length. A short page is rendered at once; a longer one, up to
 // maxBackgroundRenderedLength, is rendered away from the window's thread and shown when ready.
 // The view lays the rendering's paragraphs out a few at a time once it takes it, but a table
-// at once, and the body of a page with a side box is a table cell (about a second for half a
-// megabyte), hence the bound. A page longer than that is shown as plain text.
+// at once (about a second for half a megabyte in one cell): a page longer than
+// maxTablesRenderedLength is rendered only when none of its tables is longer than
+// maxRenderedTableLength. A page longer than that is shown as plain text.
 constexpr int maxRenderedLength = 128 * 1024;
-constexpr int maxBackgroundRenderedLength = 512 * 1024;
+constexpr int maxBackgroundRenderedLength = 4 * 1024 * 1024;
+constexpr int maxTablesRenderedLength = 512 * 1024;
+constexpr int maxRenderedTableLength = maxRenderedLength;
 constexpr int maxRenderedLineLength = 20000;
 
 // The largest page file that is ever read whole: a larger one is only read through its start
@@ -49,6 +52,9 @@ int longestLineLength(const QString &text);
 // Whether the text is rendered at once; whether it is rendered at all.
 bool rendersAsHtml(const QString &text);
 bool rendersInBackground(const QString &text);
+// Whether a page of that length rendered away from the window's thread is shown rendered, its
+// longest table holding that many characters.
+bool showsRenderedTables(int pageLength, int longestTable);
 bool fitsEditor(const QString &text);
 
 // The first length code units of the text, every line longer than lineLength cut into

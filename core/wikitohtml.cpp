@@ -23,6 +23,12 @@ const QLatin1String boxOpening("<table style=\"float:right;page-break-before:alw
                                "cellspacing=\"0\" width=\"25%\"><tr><td>");
 const QLatin1String bodySeparator("</td></tr></table><table width=\"70%\"><tr><td>");
 const QLatin1String boxClosing("</td></tr></table>");
+// The long page's form: the box, on the right, ends at the marker and the body follows it
+// below, outside any table.
+const QLatin1String boxAboveOpening("<table align=\"right\" style=\"border-style:solid;"
+                                    "border-color:black;\" border=\"1\" cellspacing=\"0\" "
+                                    "width=\"25%\"><tr><td>");
+const QLatin1String boxAboveClosing("</td></tr></table>");
 const QLatin1String sideBoxMarker("\n##body##\n");
 const int maxLength = (std::numeric_limits<int>::max() - 64) / int(sizeof(QChar));
 
@@ -88,7 +94,7 @@ int findSideBox(const QString &text)
 // end with a line feed, and heading tags hold none, so the text around a remaining line
 // feed reads the same in the text given as in the text that the earlier steps leave:
 // its neighbours decide whether it goes next to a heading.
-QString replaceLines(const QString &text)
+QString replaceLines(const QString &text, SideBoxBody body)
 {
     const QChar *s = text.constData();
     const int n = text.size();
@@ -96,12 +102,15 @@ QString replaceLines(const QString &text)
     if (i < 0)
         return text;
     const int box = findSideBox(text);
+    const bool inTable = body == SideBoxBody::InTable;
+    const QLatin1String opening = inTable ? boxOpening : boxAboveOpening;
+    const QLatin1String separator = inTable ? bodySeparator : boxAboveClosing;
     QString out;
     // Room for the links to grow in place (see writeLinks).
-    const qint64 room = n + n / 4 + boxOpening.size() + bodySeparator.size() + boxClosing.size();
+    const qint64 room = n + n / 4 + opening.size() + separator.size() + boxClosing.size();
     out.reserve(int(std::min<qint64>(room, maxLength)));
     if (box >= 0)
-        out.append(boxOpening);
+        out.append(opening);
     int copied = 0;
     while (i >= 0) {
         out.append(s + copied, i - copied);
@@ -109,7 +118,7 @@ QString replaceLines(const QString &text)
             out.append(QLatin1String("<hr/>"));
             copied = i + 6;
         } else if (i == box) {
-            out.append(bodySeparator);
+            out.append(separator);
             copied = i + sideBoxMarker.size();
         } else {
             if (!closesHeading(s, i) && !opensHeading(s, n, i))
@@ -119,7 +128,7 @@ QString replaceLines(const QString &text)
         i = indexOf(text, QLatin1Char('\n'), copied);
     }
     out.append(s + copied, n - copied);
-    if (box >= 0)
+    if (box >= 0 && inTable)
         out.append(boxClosing);
     return out;
 }
@@ -335,7 +344,18 @@ QString wikiToHtml(const QString &text, const QString &linkSuffix)
 
 QString wikiToHtml(const QString &text, const QString &linkSuffix, HrefMode hrefMode)
 {
-    QString html = replaceLines(text);
+    return wikiToHtml(text, linkSuffix, hrefMode, SideBoxBody::InTable);
+}
+
+QString wikiToLongPageHtml(const QString &text)
+{
+    return wikiToHtml(text, QString(), HrefMode::ViewLink, SideBoxBody::BoxAbove);
+}
+
+QString wikiToHtml(const QString &text, const QString &linkSuffix, HrefMode hrefMode,
+                   SideBoxBody body)
+{
+    QString html = replaceLines(text, body);
     for (bool labelled : {true, false}) {
         const std::vector<MarkupLink> links = findViewLinks(html, labelled);
         if (!links.empty())

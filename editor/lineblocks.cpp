@@ -3,7 +3,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QVector>
+
+#include <algorithm>
 
 void splitLinesIntoBlocks(QTextDocument *document, const std::atomic<bool> *cancelled)
 {
@@ -41,4 +45,20 @@ void splitLinesIntoBlocks(QTextDocument *document, const std::atomic<bool> *canc
     }
     cursor.endEditBlock();
     document->setUndoRedoEnabled(undo);
+}
+
+static int longestTableIn(const QTextFrame *frame)
+{
+    int longest = 0;
+    for (const QTextFrame *child : frame->childFrames()) {
+        if (qobject_cast<const QTextTable *>(child))
+            longest = std::max(longest, child->lastPosition() - child->firstPosition());
+        longest = std::max(longest, longestTableIn(child));
+    }
+    return longest;
+}
+
+int longestTableLength(const QTextDocument *document)
+{
+    return longestTableIn(document->rootFrame());
 }

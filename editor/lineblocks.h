@@ -14,3 +14,7 @@ QT_END_NAMESPACE
 // List items keep their line breaks, so that each stays one item. Only the document changes,
 // never the HTML it was made from. Stops early once cancelled is set.
 void splitLinesIntoBlocks(QTextDocument *document, const std::atomic<bool> *cancelled = nullptr);
+
+// The number of characters of the longest table of the document, nested ones included: the
+// view lays a table out whole.
+int longestTableLength(const QTextDocument *document);

@@ -51,11 +51,14 @@ void markMissingLinks(QTextDocument *document, const PageStore &store,
 
 } // namespace
 
-// A rendering in the making: the thread sets page when it is done, unless cancelled first.
+// A rendering in the making: the thread sets page when it is done, unless cancelled first, or
+// tooLong when the page is to be shown as plain text after all.
 struct PageView::Rendering
 {
     std::atomic<bool> cancelled{false};
     std::unique_ptr<QTextDocument> page;
+    bool tooLong = false;
+    QString text;
 };
 
 PageView::PageView(QWidget *parent) : QTextBrowser(parent) {}
@@ -87,6 +90,11 @@ void PageView::showPage(const QString &text)
         renderInBackground(text);
         return;
     }
+    showTooLong(text);
+}
+
+void PageView::showTooLong(const QString &text)
+{
     QString note = QStringLiteral("Cette page est trop grande pour être mise en forme : elle est "
                                   "affichée en texte brut.");
     if (text.size() > previewLength)
@@ -97,7 +105,8 @@ void PageView::showPage(const QString &text)
 }
 
 // The HTML is made and parsed into a document of its own in another thread; the view then
-// takes that document whole, and lays it out in steps.
+// takes that document whole, and lays it out in steps. The side box goes above the body, so
+// that the body is in no table, which the view would lay out whole.
 void PageView::renderInBackground(const QString &text)
 {
     setPlainText(renderingNote());
@@ -107,9 +116,16 @@ void PageView::renderInBackground(const QString &text)
     rendering = made;
     QThread *worker = QThread::create([this, text, pages, gui, made] {
         auto page = std::make_unique<RenderedDocument>();
-        page->setHtml(wikiToHtml(lineFeedText(text), QString()));
+        page->setHtml(wikiToLongPageHtml(lineFeedText(text)));
         if (made->cancelled)
             return;
+        if (!showsRenderedTables(text.size(), longestTableLength(page.get()))) {
+            made->tooLong = true;
+            made->text = text;
+            QMetaObject::invokeMethod(
+                this, [this, made] { takeRendering(made); }, Qt::QueuedConnection);
+            return;
+        }
         splitLinesIntoBlocks(page.get(), &made->cancelled);
         if (made->cancelled)
             return;
@@ -128,9 +144,13 @@ void PageView::renderInBackground(const QString &text)
 
 void PageView::takeRendering(const std::shared_ptr<Rendering> &done)
 {
-    if (done != rendering || !done->page)
+    if (done != rendering || !(done->page || done->tooLong))
         return;
     rendering.reset();
+    if (done->tooLong) {
+        showTooLong(done->text);
+        return;
+    }
     QTextDocument *page = done->page.release();
     page->setParent(this);
     page->setDefaultFont(document()->defaultFont());

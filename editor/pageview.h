@@ -49,6 +49,8 @@ signals:
 
 private:
     void renderInBackground(const QString &text);
+    // Shows the page as plain text under the note that says why.
+    void showTooLong(const QString &text);
     struct Rendering;
     void takeRendering(const std::shared_ptr<Rendering> &done);
     void stopRendering();

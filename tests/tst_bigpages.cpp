@@ -13,6 +13,8 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QtTest>
 
 namespace {
@@ -85,6 +87,10 @@ private slots:
     void viewGoneWhileRendering();
     void resourcesStayBounded_data();
     void resourcesStayBounded();
+    void sideBox_data();
+    void sideBox();
+    void longTables_data();
+    void longTables();
 
 private:
     QTemporaryDir root;
@@ -196,7 +202,7 @@ void TestBigPages::laterPageWins()
     QFETCH(QString, later);
     QFETCH(QString, shown);
     PageView view;
-    view.showPage(linesOfText(maxBackgroundRenderedLength - 1000));
+    view.showPage(linesOfText(maxTablesRenderedLength - 1000));
     QVERIFY(view.isRendering());
     QCOMPARE(view.toPlainText(), renderingNote);
     view.showPage(later);
@@ -209,7 +215,7 @@ void TestBigPages::laterPageWins()
 void TestBigPages::viewGoneWhileRendering()
 {
     auto *view = new PageView;
-    view->showPage(linesOfText(maxBackgroundRenderedLength - 1000));
+    view->showPage(linesOfText(maxTablesRenderedLength - 1000));
     QVERIFY(view->isRendering());
     delete view;
     QTest::qWait(1500);
@@ -246,6 +252,114 @@ void TestBigPages::resourcesStayBounded()
     view.grab();
     const QVariant image = view.document()->resource(QTextDocument::ImageResource, QUrl(path));
     QCOMPARE(image.value<QImage>().size(), size);
+}
+
+void TestBigPages::sideBox_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("bodyInATable");
+    QTest::newRow("a short page: the body in a table beside the box") << 1000 << true;
+    QTest::newRow("a long page: the body below the box") << maxRenderedLength + 1000 << false;
+    QTest::newRow("a page longer than those whose tables are all rendered")
+        << maxTablesRenderedLength + 64 * 1024 << false;
+}
+
+// The side box of a long page is a table on the right above the body, which is in no table:
+// the view lays it out a few paragraphs at a time. A short page's body is in a table beside
+// the box. The links of both open their pages.
+void TestBigPages::sideBox()
+{
+    QFETCH(int, length);
+    QFETCH(bool, bodyInATable);
+    const QString wiki = root.path() + "/box";
+    QVERIFY(QDir().mkpath(wiki));
+    const QString body = "<h1>Courgettes</h1>\nÀ semer [[Semis]] en avril.\n" +
+                         linesOfText(length) + "Fin du corps.";
+    writeFile(wiki + "/Semis", "En godets.");
+    writeFile(wiki + "/Tomates", "Rouges.");
+    writeFile(wiki + "/Courgettes",
+              ("<b>Fiche</b>\nSaison : printemps\n[[Tomates]]\n##body##\n" + body).toUtf8());
+
+    EditWindow window;
+    window.resize(900, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.openWiki(wiki);
+    window.openPage("Courgettes");
+    auto *view = child<PageView>(currentZone(window), "formatedDisplay");
+    QVERIFY(waitRendered(view));
+    QTextDocument *document = view->document();
+    QVERIFY2(!document->toPlainText().startsWith(plainNote),
+             qPrintable(document->toPlainText().left(80)));
+
+    QList<QTextTable *> tables;
+    for (QTextFrame *frame : document->rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            tables << table;
+    }
+    QCOMPARE(tables.size(), bodyInATable ? 2 : 1);
+    QTextTable *box = tables.first();
+    if (bodyInATable) {
+        QCOMPARE(box->format().position(), QTextFrameFormat::FloatRight);
+    } else {
+        QCOMPARE(box->format().position(), QTextFrameFormat::InFlow);
+        QVERIFY(box->format().alignment() & Qt::AlignRight);
+    }
+    QTextCursor boxText = box->cellAt(0, 0).firstCursorPosition();
+    boxText.setPosition(box->cellAt(0, 0).lastPosition(), QTextCursor::KeepAnchor);
+    QCOMPARE(boxText.selectedText()
+                 .replace(QChar::ParagraphSeparator, '\n')
+                 .replace(QChar::LineSeparator, '\n'),
+             QString("Fiche\nSaison : printemps\nTomates"));
+    for (const QString &text : {QString("Courgettes"), QString("Fin du corps.")}) {
+        QTextCursor found = document->find(text);
+        QVERIFY2(!found.isNull(), qPrintable(text));
+        QCOMPARE(found.currentTable() != nullptr, bodyInATable);
+    }
+
+    QCOMPARE(linksOf(document).all.mid(0, 2), (QStringList{"Tomates", "Semis"}));
+    for (int n : {1, 0}) {
+        tabs(window)->setCurrentIndex(0);
+        const QPoint point = linkCenter(view, n);
+        QVERIFY(!point.isNull());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+    }
+    QCOMPARE(tabTexts(window), (QStringList{"Courgettes", "Semis", "Tomates"}));
+}
+
+void TestBigPages::longTables_data()
+{
+    const QString open = "<table border=\"1\"><tr><td>";
+    const QString close = "</td></tr></table>";
+    const QString longCell = open + linesOfText(maxRenderedTableLength + 1000) + close;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("rendered");
+    QTest::newRow("a long page, a short table")
+        << open + "court" + close + linesOfText(maxTablesRenderedLength + 1000) << true;
+    QTest::newRow("a long page, a long table")
+        << longCell + linesOfText(maxTablesRenderedLength) << false;
+    QTest::newRow("a long page, a long table in a table")
+        << open + longCell + close + linesOfText(maxTablesRenderedLength) << false;
+    QTest::newRow("a long page, a long side box")
+        << linesOfText(maxRenderedTableLength + 1000) + "##body##\n" +
+               linesOfText(maxTablesRenderedLength)
+        << false;
+    QTest::newRow("a shorter page, a long table") << longCell << true;
+}
+
+// A page longer than those whose tables are all rendered is shown as plain text when one of
+// its tables, laid out at once, would hold the window long.
+void TestBigPages::longTables()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, rendered);
+    PageView view;
+    QSignalSpy shown(&view, &PageView::pageShown);
+    view.showPage(text);
+    QVERIFY(waitRendered(&view));
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(!view.toPlainText().startsWith(plainNote), rendered);
+    QVERIFY(view.toPlainText().contains(QStringLiteral("Ligne 0 d'un long texte")));
 }
 
 QTEST_MAIN(TestBigPages)

@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QUrl>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(HrefMode)
@@ -70,6 +71,9 @@ private slots:
     void matchesReference();
     void hostileInput_data();
     void hostileInput();
+    void longPageBoxAbove_data();
+    void longPageBoxAbove();
+    void longPageMatchesTheEditors();
 };
 
 void TestWikiToHtml::render_data()
@@ -410,6 +414,63 @@ void TestWikiToHtml::hostileInput()
     QFETCH(QString, expected);
 
     QCOMPARE(wikiToHtml(text, QString(), HrefMode::Verbatim), expected);
+}
+
+namespace {
+
+const QString boxAbove = "<table align=\"right\" style=\"border-style:solid;border-color:black;\" "
+                         "border=\"1\" cellspacing=\"0\" width=\"25%\"><tr><td>";
+
+} // namespace
+
+void TestWikiToHtml::longPageBoxAbove_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no side box") << "Voir [[Accueil]]\n----\nFin"
+                                 << "Voir <a href=\"Accueil\">Accueil</a><hr/>Fin";
+    QTest::newRow("side box") << "Menu\n[[Accueil]]\n##body##\n<h1>Recettes</h1>\nTexte"
+                              << boxAbove +
+                                     "Menu<br/><a href=\"Accueil\">Accueil</a></td></tr></table>"
+                                     "<h1>Recettes</h1>Texte";
+    QTest::newRow("a later marker stays text")
+        << "x\n##body##\ny\n##body##\nz" << boxAbove + "x</td></tr></table>y<br/>##body##<br/>z";
+    QTest::newRow("marker alone") << "\n##body##\n" << boxAbove + "</td></tr></table>";
+    QTest::newRow("marker taken by a rule") << "a\n----\n##body##\nb"
+                                            << "a<hr/>##body##<br/>b";
+}
+
+// A long page's rendering puts the body below the box, in no table.
+void TestWikiToHtml::longPageBoxAbove()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(wikiToLongPageHtml(text), expected);
+}
+
+// On any text, a long page's rendering is the editor's with the box above the body.
+void TestWikiToHtml::longPageMatchesTheEditors()
+{
+    QRandomGenerator random(11);
+    const QStringList pieces = markupPieces() + bracketPieces();
+    for (int i = 0; i < 4000; ++i) {
+        const QString text = randomText(random, pieces, 40);
+        QString expected = wikiToHtml(text, QString());
+        if (expected.startsWith(boxOpening)) {
+            expected.replace(0, boxOpening.size(), boxAbove);
+            expected.chop(boxClosing.size());
+            expected.replace(bodySeparator, boxClosing);
+            // A link across the marker also holds it in its address.
+            const QByteArray kept = "!$'()*+,;=@";
+            expected.replace(QString::fromLatin1(QUrl::toPercentEncoding(bodySeparator, kept)),
+                             QString::fromLatin1(QUrl::toPercentEncoding(boxClosing, kept)));
+        }
+        const QString actual = wikiToLongPageHtml(text);
+        if (actual != expected)
+            QFAIL(qPrintable(QStringLiteral("case %1, input \"%2\"\n   actual \"%3\"")
+                                 .arg(i)
+                                 .arg(escapedText(text), escapedText(actual))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWikiToHtml)
