@@ -7,12 +7,20 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -25,6 +33,43 @@ QString sizeChangeText(const PageVersion &version)
     if (version.sizeChange < 0)
         return QStringLiteral("−%1 octets").arg(-version.sizeChange);
     return QStringLiteral("0 octet");
+}
+
+// The local date and time of a version, as "dd/MM/yyyy HH:mm": what QDateTime gives, from the
+// C library's own conversion, which QDateTime uses for the local zone too.
+QString localMinute(qint64 secs)
+{
+    const time_t time = time_t(secs);
+    struct tm local;
+    if (secs >= 0 && time == secs && ::localtime_r(&time, &local) && local.tm_year + 1900 < 10000) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d", local.tm_mday,
+                      local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min);
+        return QString::fromLatin1(text);
+    }
+    return QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+}
+
+// Fits each column to its widest text, as resizeColumnToContents() does, measuring each
+// different text once: a long history repeats its authors, machines and sizes.
+void fitColumns(QTreeWidget *list)
+{
+    const QFontMetricsF metrics(list->font());
+    const int margin =
+        2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int column = 0; column < list->columnCount(); ++column) {
+        QSet<QString> texts;
+        int widest = 0;
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QString text = list->topLevelItem(row)->text(column);
+            if (!texts.contains(text)) {
+                texts.insert(text);
+                widest = std::max(widest, qCeil(metrics.horizontalAdvance(text)));
+            }
+        }
+        list->header()->resizeSection(
+            column, std::max(widest + margin, list->header()->sectionSizeHint(column)));
+    }
 }
 
 } // namespace
@@ -94,10 +139,10 @@ void HistoryDialog::reload()
         versions = repository.versions(pageTitle, &error);
     versionList->clear();
     QList<QTreeWidgetItem *> items;
+    ::tzset();
     for (const PageVersion &version : qAsConst(versions)) {
-        const QDateTime when = QDateTime::fromSecsSinceEpoch(version.time).toLocalTime();
         auto *item =
-            new QTreeWidgetItem({when.toString(QStringLiteral("dd/MM/yyyy HH:mm")), version.author,
+            new QTreeWidgetItem({localMinute(version.time), version.author,
                                  version.machine.isEmpty() ? QStringLiteral("—") : version.machine,
                                  sizeChangeText(version)});
         if (version.title != pageTitle)
@@ -106,8 +151,7 @@ void HistoryDialog::reload()
         items.append(item);
     }
     versionList->addTopLevelItems(items);
-    for (int column = 0; column < versionList->columnCount(); ++column)
-        versionList->resizeColumnToContents(column);
+    fitColumns(versionList);
     if (versions.isEmpty()) {
         diffView->setPlainText(
             error.isEmpty() ? QStringLiteral("Cette page n'a encore aucune version dans "

@@ -4,7 +4,8 @@
 //     commit` (and what the window's thread spends on it: posting the request);
 //   - a sync receiving and sending 1,000 changed pages of a 10,000-page wiki, against
 //     `git pull --no-rebase && git push` on repositories of their own, alike;
-//   - the history of a page with 1,000 versions: the versions read, and the dialog shown.
+//   - the history of a page with 1,000 versions: the versions read, and the dialog shown, as it
+//     is and after one more version (each run adds as many versions as pairs).
 //
 //   bench_history [--pages N] [--sync-pages N] [--changed N] [--versions N] [--pairs N]
 //                 [--dir DIR] [--only commit|sync|history]
@@ -274,6 +275,7 @@ void benchHistory(const QString &root, int versions, int pairs)
     }
     std::vector<double> list;
     std::vector<double> shown;
+    std::vector<double> shownAfterSave;
     std::vector<double> listCpu;
     std::vector<double> shownCpu;
     int found = 0;
@@ -297,17 +299,27 @@ void benchHistory(const QString &root, int versions, int pairs)
         }));
         listCpu.push_back(cpuMs() - cpu);
         cpu = cpuMs();
-        shown.push_back(elapsedMs([&] {
+        auto showDialog = [&] {
             HistoryDialog dialog(dir, title(0));
             dialog.show();
             QCoreApplication::processEvents();
             found = dialog.versionCount();
-        }));
+        };
+        shown.push_back(elapsedMs(showDialog));
+        // The usual way to the dialog: a save, then its history.
+        GitRepository repository;
+        QString error;
+        repository.open(dir, false, &error);
+        writeFile(dir + QLatin1Char('/') + title(0), pageText(0, versions + pair + 1));
+        repository.commitPages({title(0)}, benchAuthor(), QStringLiteral("v"), &error);
+        shownAfterSave.push_back(elapsedMs(showDialog));
     }
     std::printf("  %-44s %10.1f ms (%d versions)\n", "versions read again (open + walk)",
                 median(list), found);
     std::printf("  %-44s %10.1f ms (goal: under 100)\n",
                 "dialog shown with its list and first diff", median(shown));
+    std::printf("  %-44s %10.1f ms (goal: under 100)\n", "the same after a new version",
+                median(shownAfterSave));
 }
 
 } // namespace

@@ -414,7 +414,7 @@ bool writeInPlace(const QByteArray &target, const QByteArray &bytes, QString *er
 // followLinks is false: the file is then refused, so that a link never makes one page's save
 // replace another file.
 bool writeFileBytes(const QString &path, const QByteArray &bytes, PageStamp *stamp, QString *error,
-                    bool followLinks = true)
+                    bool followLinks = true, Flush flush = Flush::Now)
 {
     const QByteArray encodedPath = QFile::encodeName(path);
     if (!checkLinkTarget(encodedPath, error))
@@ -439,7 +439,7 @@ bool writeFileBytes(const QString &path, const QByteArray &bytes, PageStamp *sta
     const bool written =
         replaces && existing.st_nlink > 1
             ? writeInPlace(target, bytes, error)
-            : writeThroughTemporary(target, bytes, replaces ? &existing : nullptr, error);
+            : writeThroughTemporary(target, bytes, replaces ? &existing : nullptr, error, flush);
     if (!written)
         return false;
     if (stamp) {
@@ -738,6 +738,13 @@ bool PageStore::writeBytes(const QString &title, const QByteArray &bytes, PageSt
     if (folder.isEmpty() || !namesPageFile(title))
         return failWith(error, noPageFileReason(title));
     return writeFileBytes(pathOf(title), bytes, stamp, error);
+}
+
+bool PageStore::writeBytesLater(const QString &title, const QByteArray &bytes, QString *error) const
+{
+    if (folder.isEmpty() || !namesPageFile(title))
+        return failWith(error, noPageFileReason(title));
+    return writeFileBytes(pathOf(title), bytes, nullptr, error, true, Flush::Later);
 }
 
 bool PageStore::remove(const QString &title, QString *error) const

@@ -78,7 +78,40 @@ QString versionCacheFile(git_repository *repo, const QByteArray &path)
            QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex());
 }
 
-void loadVersionCache(const QString &fileName, VersionEntries *entries)
+QVector<PageVersion> withSizeChanges(QVector<PageVersion> versions)
+{
+    for (int i = 0; i < versions.size(); ++i)
+        versions[i].sizeChange =
+            versions[i].size - (i + 1 < versions.size() ? versions[i + 1].size : 0);
+    return versions;
+}
+
+// The versions found from a commit, kept with the blobs: when the branch has not moved, or
+// has only gained commits of one parent each, the next read starts from them.
+struct KeptVersions
+{
+    bool valid = false;
+    git_oid head;
+    QVector<PageVersion> versions;
+};
+
+QDataStream &operator<<(QDataStream &out, const PageVersion &version)
+{
+    return out << version.commit << version.time << qint32(version.offsetMinutes) << version.author
+               << version.email << version.machine << version.title << version.size
+               << version.deleted;
+}
+
+QDataStream &operator>>(QDataStream &in, PageVersion &version)
+{
+    qint32 offset = 0;
+    in >> version.commit >> version.time >> offset >> version.author >> version.email >>
+        version.machine >> version.title >> version.size >> version.deleted;
+    version.offsetMinutes = offset;
+    return in;
+}
+
+void loadVersionCache(const QString &fileName, VersionEntries *entries, KeptVersions *kept)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -100,11 +133,30 @@ void loadVersionCache(const QString &fileName, VersionEntries *entries)
         git_oid_fromraw(&entry.id, reinterpret_cast<const unsigned char *>(id.constData()));
         loaded.insert(key, entry);
     }
-    if (in.status() == QDataStream::Ok)
-        *entries = loaded;
+    if (in.status() != QDataStream::Ok)
+        return;
+    *entries = loaded;
+    if (in.atEnd())
+        return;
+    QByteArray head;
+    qint32 versionCount = 0;
+    in >> head >> versionCount;
+    // Each version takes more than 40 bytes: a count the file cannot hold is damage.
+    if (in.status() != QDataStream::Ok || head.size() != GIT_OID_RAWSZ || versionCount < 0 ||
+        versionCount > file.size() / 40)
+        return;
+    QVector<PageVersion> versions(versionCount);
+    for (PageVersion &version : versions)
+        in >> version;
+    if (in.status() != QDataStream::Ok)
+        return;
+    git_oid_fromraw(&kept->head, reinterpret_cast<const unsigned char *>(head.constData()));
+    kept->versions = versions;
+    kept->valid = true;
 }
 
-void saveVersionCache(const QString &fileName, const VersionEntries &entries)
+void saveVersionCache(const QString &fileName, const VersionEntries &entries, const git_oid &head,
+                      const QVector<PageVersion> &versions)
 {
     QDir().mkpath(QFileInfo(fileName).path());
     QSaveFile file(fileName);
@@ -115,6 +167,10 @@ void saveVersionCache(const QString &fileName, const VersionEntries &entries)
     for (auto it = entries.begin(); it != entries.end(); ++it)
         out << it.key() << it->present
             << QByteArray(reinterpret_cast<const char *>(it->id.id), GIT_OID_RAWSZ) << it->size;
+    out << QByteArray(reinterpret_cast<const char *>(head.id), GIT_OID_RAWSZ)
+        << qint32(versions.size());
+    for (const PageVersion &version : versions)
+        out << version;
     file.commit();
 }
 
@@ -485,20 +541,20 @@ bool GitRepository::commitIndex(void *rawIndex, const GitAuthor &author, const Q
 QVector<PageVersion> GitRepository::versions(const QString &title, QString *error) const
 {
     QVector<PageVersion> found;
-    if (!repo || !hasCommits())
+    git_oid head;
+    if (!repo || git_reference_name_to_id(&head, repo, "HEAD") != 0)
         return found;
-    Walk walk = walkFromHead(repo, error);
-    if (!walk)
-        return found;
-    git_revwalk *rawWalk = walk.get();
-    QByteArray path = pathOf(title);
+    const QByteArray startPath = pathOf(title);
+    QByteArray path = startPath;
     QString currentTitle = title;
     // The page's blob in a commit, looked up once: each commit is also its child's parent.
     using Entry = VersionEntry;
     VersionEntries entries;
+    KeptVersions kept;
     const QString cacheFile = versionCacheFile(repo, path);
-    loadVersionCache(cacheFile, &entries);
-    bool cacheChanged = false;
+    loadVersionCache(cacheFile, &entries, &kept);
+    if (kept.valid && git_oid_equal(&kept.head, &head))
+        return withSizeChanges(kept.versions);
     git_odb *odb = nullptr;
     git_repository_odb(&odb, repo);
     const std::unique_ptr<git_odb, git::Freer<git_odb, git_odb_free>> odbHolder(odb);
@@ -515,15 +571,10 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
         Commit commit(raw);
         entry.present = rawBlobAt(odb, git_commit_tree_id(raw), path, &entry.id);
         entries.insert(key, entry);
-        cacheChanged = true;
         return entry;
     };
-    git_oid id;
-    while (git_revwalk_next(&id, rawWalk) == 0) {
-        git_commit *rawCommit = nullptr;
-        if (git_commit_lookup(&rawCommit, repo, &id) != 0)
-            continue;
-        Commit commit(rawCommit);
+    // Adds the commit's version of the page, if it made one, and follows a rename.
+    auto examine = [&](const git_oid &id, git_commit *rawCommit) {
         const Entry here = entryAt(&id);
         const bool present = here.present;
         const git_oid &blob = here.id;
@@ -537,9 +588,9 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
                 there.present == present && (!present || git_oid_equal(&blob, &there.id));
         }
         if (parents == 0 ? !present : sameAsAParent)
-            continue;
+            return;
         if (!present && !inAParent)
-            continue;
+            return;
 
         PageVersion version;
         version.commit = hexOf(&id);
@@ -560,7 +611,6 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
                 version.size = qint64(size);
                 entries[QByteArray(reinterpret_cast<const char *>(id.id), GIT_OID_RAWSZ) + path]
                     .size = version.size;
-                cacheChanged = true;
             }
         }
         found.append(version);
@@ -569,7 +619,7 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
         if (present && parents > 0 && !inAParent) {
             git_commit *rawParent = nullptr;
             if (git_commit_parent(&rawParent, rawCommit, 0) != 0)
-                continue;
+                return;
             Commit parent(rawParent);
             const Tree parentTree = treeOf(rawParent);
             const Tree tree = treeOf(rawCommit);
@@ -577,12 +627,12 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
             git_diff_options options = GIT_DIFF_OPTIONS_INIT;
             options.flags = GIT_DIFF_SKIP_BINARY_CHECK;
             if (git_diff_tree_to_tree(&rawDiff, repo, parentTree.get(), tree.get(), &options) != 0)
-                continue;
+                return;
             Diff diff(rawDiff);
             git_diff_find_options similar = GIT_DIFF_FIND_OPTIONS_INIT;
             similar.flags = GIT_DIFF_FIND_RENAMES;
             if (git_diff_find_similar(rawDiff, &similar) != 0)
-                continue;
+                return;
             const size_t deltas = git_diff_num_deltas(rawDiff);
             for (size_t d = 0; d < deltas; ++d) {
                 const git_diff_delta *delta = git_diff_get_delta(rawDiff, d);
@@ -596,12 +646,56 @@ QVector<PageVersion> GitRepository::versions(const QString &title, QString *erro
                 }
             }
         }
+    };
+
+    // Commits of one parent each on top of the last read come first in the walk, and only
+    // them need a look: the versions before are those the last read found.
+    bool done = false;
+    if (kept.valid) {
+        std::vector<Commit> chain;
+        git_oid at = head;
+        bool reached = true;
+        while (!git_oid_equal(&at, &kept.head)) {
+            git_commit *raw = nullptr;
+            if (git_commit_lookup(&raw, repo, &at) != 0) {
+                reached = false;
+                break;
+            }
+            chain.emplace_back(raw);
+            if (git_commit_parentcount(raw) != 1) {
+                reached = false;
+                break;
+            }
+            git_oid_cpy(&at, git_commit_parent_id(raw, 0));
+        }
+        if (reached) {
+            for (const Commit &commit : chain)
+                examine(*git_commit_id(commit.get()), commit.get());
+            done = path == startPath;
+            if (done) {
+                found += kept.versions;
+            } else {
+                found.clear();
+                path = startPath;
+                currentTitle = title;
+            }
+        }
     }
-    if (cacheChanged)
-        saveVersionCache(cacheFile, entries);
-    for (int i = 0; i < found.size(); ++i)
-        found[i].sizeChange = found[i].size - (i + 1 < found.size() ? found[i + 1].size : 0);
-    return found;
+    if (!done) {
+        Walk walk = walkFromHead(repo, error);
+        if (!walk)
+            return found;
+        git_oid id;
+        while (git_revwalk_next(&id, walk.get()) == 0) {
+            git_commit *rawCommit = nullptr;
+            if (git_commit_lookup(&rawCommit, repo, &id) != 0)
+                continue;
+            Commit commit(rawCommit);
+            examine(id, rawCommit);
+        }
+    }
+    saveVersionCache(cacheFile, entries, head, found);
+    return withSizeChanges(found);
 }
 
 bool GitRepository::readVersion(const QByteArray &commitId, const QString &title, QByteArray *bytes,

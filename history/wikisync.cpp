@@ -612,7 +612,7 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
         bool done;
         if (change.present) {
             const QByteArray bytes = blobBytes(repo, &change.id);
-            done = store.writeBytes(change.title, bytes, nullptr, &error);
+            done = store.writeBytesLater(change.title, bytes, &error);
         } else {
             done = store.remove(change.title, &error);
             if (done)
@@ -645,6 +645,12 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
         }
     }
 
+    // The pages reach the disk, all at once, before the index and the branch name them.
+    QString syncError;
+    if (!pages.isEmpty() && !store.syncToDisk(&syncError)) {
+        result->error = QStringLiteral("écriture des pages impossible : ") + syncError;
+        return false;
+    }
     git_index *rawIndex = nullptr;
     int code = git_repository_index(&rawIndex, repo);
     Index index(rawIndex);
@@ -927,6 +933,7 @@ SyncResult syncWiki(GitRepository &repository, const SyncOptions &options, SyncQ
         const git_strarray refs = {pushedRefs, 1};
         git_push_options pushOptions = GIT_PUSH_OPTIONS_INIT;
         pushOptions.callbacks = callbacks;
+        pushOptions.pb_parallelism = 0; // the pack built by as many threads as processors
         code = git_remote_push(rawRemote, &refs, &pushOptions);
         if (code == 0 && !context.pushRejected) {
             const Tree remoteTree = remoteHasBranch ? treeOfCommit(repo, &theirs) : Tree();

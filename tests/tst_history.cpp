@@ -26,6 +26,9 @@ private slots:
     void versionsAndTheirTexts();
     void versionsReadAgain_data();
     void versionsReadAgain();
+    void versionsKeptAfterChanges_data();
+    void versionsKeptAfterChanges();
+    void readAgainLooksOnlyAtNewCommits();
     void historyFollowsARename();
     void deletedPages();
     void wikiInsideAWorkTree();
@@ -208,6 +211,122 @@ void TestHistory::versionsReadAgain()
         QCOMPARE(changes, (QList<qint64>{-6, -8, 6, 5, 3}));
         QCOMPARE(versions.first().deleted, true);
     }
+}
+
+// Everything about a version, to compare two reads.
+static QStringList describe(const QVector<PageVersion> &versions)
+{
+    QStringList lines;
+    for (const PageVersion &version : versions)
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
+                     .arg(QString::fromLatin1(version.commit), version.title, version.author,
+                          version.machine)
+                     .arg(version.time)
+                     .arg(version.offsetMinutes)
+                     .arg(version.size)
+                     .arg(version.sizeChange)
+                     .arg(version.deleted);
+    return lines;
+}
+
+void TestHistory::versionsKeptAfterChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("commits of one parent") << QStringLiteral("edits");
+    QTest::newRow("a page renamed onto the title") << QStringLiteral("rename");
+    QTest::newRow("a merge") << QStringLiteral("merge");
+    QTest::newRow("the branch moved back") << QStringLiteral("reset");
+    QTest::newRow("the branch moved elsewhere") << QStringLiteral("elsewhere");
+}
+
+// What a page's history keeps between reads gives, whatever happened to the branch since,
+// what a first read gives.
+void TestHistory::versionsKeptAfterChanges()
+{
+    QFETCH(QString, change);
+    const QString dir = newWiki();
+    GitRepository repository;
+    QString error;
+    QVERIFY(repository.open(dir, true, &error));
+    auto commit = [&](const Pages &pages) {
+        putPages(dir, pages);
+        QVERIFY(repository.commitPages(pages.keys(), author, QStringLiteral("v"), &error));
+    };
+    commit({{"Page", "un\n"}, {"Autre", "a\n"}});
+    commit({{"Page", "un deux\n"}});
+    commit({{"Autre", "b\n"}});
+    commit({{"Page", "un deux trois\n"}});
+    QCOMPARE(repository.versions(QStringLiteral("Page"), &error).size(), 3);
+
+    if (change == QLatin1String("edits")) {
+        commit({{"Page", "quatre\n"}});
+        commit({{"Autre", "c\n"}});
+        commit({{"Page", "quatre cinq\n"}});
+    } else if (change == QLatin1String("rename")) {
+        putPages(dir, {{"Ancienne", "un texte assez long pour être reconnu ailleurs\n"}});
+        QVERIFY(repository.commitPages({"Ancienne"}, author, QStringLiteral("v"), &error));
+        QVERIFY(QFile::remove(dir + QStringLiteral("/Page")));
+        QVERIFY(repository.commitPages({"Page"}, author, QStringLiteral("v"), &error));
+        QVERIFY(QFile::rename(dir + QStringLiteral("/Ancienne"), dir + QStringLiteral("/Page")));
+        QVERIFY(repository.commitPages({"Ancienne", "Page"}, author, QStringLiteral("v"), &error));
+    } else if (change == QLatin1String("merge")) {
+        git(dir, {"checkout", "-q", "-b", "autre", "HEAD~2"});
+        putPages(dir, {{"Troisième", "d'ailleurs\n"}});
+        git(dir, {"add", "-A"});
+        git(dir, {"commit", "-q", "-m", "ailleurs"});
+        git(dir, {"checkout", "-q", "-"});
+        putPages(dir, {{"Autre", "c\n"}});
+        git(dir, {"commit", "-q", "-am", "ici"});
+        git(dir, {"merge", "-q", "--no-edit", "autre"});
+        putPages(dir, {{"Page", "fin\n"}});
+        git(dir, {"commit", "-q", "-am", "fin"});
+    } else if (change == QLatin1String("reset")) {
+        git(dir, {"reset", "-q", "--hard", "HEAD~2"});
+    } else if (change == QLatin1String("elsewhere")) {
+        git(dir, {"reset", "-q", "--hard", "HEAD~1"});
+        putPages(dir, {{"Page", "autrement\n"}});
+        git(dir, {"commit", "-q", "-am", "autrement"});
+    }
+
+    const QVector<PageVersion> kept = repository.versions(QStringLiteral("Page"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(QDir(dir + QStringLiteral("/.git/pluvo")).removeRecursively());
+    const QVector<PageVersion> fresh = repository.versions(QStringLiteral("Page"), &error);
+    QVERIFY(!fresh.isEmpty());
+    QCOMPARE(describe(kept), describe(fresh));
+    QCOMPARE(describe(repository.versions(QStringLiteral("Page"), &error)), describe(fresh));
+}
+
+// A history read again after new commits of one parent each looks at those commits only: it
+// still reads whole when the older commits are gone from the repository.
+void TestHistory::readAgainLooksOnlyAtNewCommits()
+{
+    const QString dir = newWiki();
+    GitRepository repository;
+    QString error;
+    QVERIFY(repository.open(dir, true, &error));
+    const QByteArrayList texts = {"un\n", "un deux\n", "un deux trois\n"};
+    for (const QByteArray &text : texts) {
+        putPages(dir, {{"Page", text}});
+        QVERIFY(repository.commitPages({"Page"}, author, QStringLiteral("v"), &error));
+    }
+    QCOMPARE(repository.versions(QStringLiteral("Page"), &error).size(), 3);
+    const QByteArrayList older = git(dir, {"rev-list", "HEAD"}).trimmed().split('\n');
+    putPages(dir, {{"Page", "quatre\n"}});
+    QVERIFY(repository.commitPages({"Page"}, author, QStringLiteral("v"), &error));
+    for (const QByteArray &commit : older) {
+        const QString object = dir + QStringLiteral("/.git/objects/") +
+                               QString::fromLatin1(commit.left(2) + '/' + commit.mid(2));
+        QVERIFY2(QFile::remove(object), qPrintable(object));
+    }
+    GitRepository reopened;
+    QVERIFY(reopened.open(dir, false, &error));
+    const QVector<PageVersion> versions = reopened.versions(QStringLiteral("Page"), &error);
+    QCOMPARE(versions.size(), 4);
+    QCOMPARE(versions.first().size, 7);
+    QCOMPARE(versions.first().sizeChange, -7);
+    QCOMPARE(versions.last().size, 3);
 }
 
 void TestHistory::historyFollowsARename()

@@ -4,6 +4,7 @@
 
 #include "app/editwindow.h"
 #include "app/historyactions.h"
+#include "app/historydialog.h"
 #include "app/session.h"
 #include "gitwikis.h"
 #include "history/historyworker.h"
@@ -14,6 +15,7 @@
 #include "windowdriver.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -54,6 +56,7 @@ private slots:
     void savesCommittedOffTheWindowThread();
     void pagesOfOtherProgramsGoInAtTheNextCommit();
     void historyDialogShowsVersionsAndRestores();
+    void versionListDatesAndColumns();
     void deletedPageRestored();
     void syncFollowedByTabsTreeAndModel();
     void overlappingEditsListedAsConflicts();
@@ -193,6 +196,68 @@ void TestHistoryWindow::historyDialogShowsVersionsAndRestores()
     QCOMPARE(editorText(w, 0), QStringLiteral("Pailler le sol en été.\n"));
     QTRY_COMPARE(commitCount(dir), QByteArray("4"));
     QCOMPARE(git(dir, {"show", "HEAD:Paillage"}), QByteArray("Pailler le sol en été.\n"));
+}
+
+// The list of versions gives each its local date and time, across changes of summer time and
+// years, and its columns are as wide as their widest texts.
+void TestHistoryWindow::versionListDatesAndColumns()
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Paris");
+    const QString dir = newWiki({});
+    git(dir, {"init", "-q"});
+    const QList<QPair<QString, QString>> commits = {
+        {"Camille", "1999-12-31T23:59:59Z"},
+        {"Dominique-Alexandre de la Potagère", "2024-03-31T00:59:00Z"},
+        {"Zoé", "2024-03-31T01:00:00Z"},
+        {"Camille", "2024-10-27T00:59:59Z"},
+        {"Zoé", "2024-10-27T01:00:00Z"},
+        {"W", "2040-07-14T12:34:56Z"},
+    };
+    QByteArray text;
+    for (const auto &commit : commits) {
+        text += "Une ligne de plus, écrite par " + commit.first.toUtf8() + ".\n";
+        putPages(dir, {{"Page", text}});
+        const QMap<QString, QString> environment = {{"GIT_AUTHOR_NAME", commit.first},
+                                                    {"GIT_AUTHOR_EMAIL", "a@example.invalid"},
+                                                    {"GIT_AUTHOR_DATE", commit.second},
+                                                    {"GIT_COMMITTER_NAME", commit.first},
+                                                    {"GIT_COMMITTER_EMAIL", "a@example.invalid"},
+                                                    {"GIT_COMMITTER_DATE", commit.second}};
+        QVERIFY(runProcess("git", {"-C", dir, "add", "-A"}, environment).exitCode == 0);
+        QVERIFY(runProcess("git", {"-C", dir, "commit", "-q", "-m", "v"}, environment).exitCode ==
+                0);
+    }
+    GitRepository repository;
+    QString error;
+    QVERIFY(repository.open(dir, false, &error));
+    const QVector<PageVersion> versions = repository.versions(QStringLiteral("Page"), &error);
+    QCOMPARE(versions.size(), commits.size());
+
+    HistoryDialog dialog(dir, QStringLiteral("Page"));
+    auto *list = dialog.findChild<QTreeWidget *>(QStringLiteral("versionList"));
+    QVERIFY(list);
+    QCOMPARE(list->topLevelItemCount(), versions.size());
+    for (int i = 0; i < versions.size(); ++i) {
+        QCOMPARE(list->topLevelItem(i)->text(0), QDateTime::fromSecsSinceEpoch(versions.at(i).time)
+                                                     .toLocalTime()
+                                                     .toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+        QCOMPARE(list->topLevelItem(i)->text(1), versions.at(i).author);
+    }
+    QCOMPARE(list->topLevelItem(4)->text(0), QStringLiteral("31/03/2024 01:59"));
+    QCOMPARE(list->topLevelItem(3)->text(0), QStringLiteral("31/03/2024 03:00"));
+    QList<int> widths;
+    QList<int> fitted;
+    for (int column = 0; column < list->columnCount(); ++column) {
+        widths << list->columnWidth(column);
+        list->resizeColumnToContents(column);
+        fitted << list->columnWidth(column);
+    }
+    QCOMPARE(widths, fitted);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
 }
 
 void TestHistoryWindow::deletedPageRestored()
