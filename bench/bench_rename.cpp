@@ -228,6 +228,8 @@ int main(int argc, char *argv[])
                 if (index.openForWriting())
                     index.update();
             }
+            // The window's event loop runs between two renames.
+            QCoreApplication::processEvents();
             road.rename.push_back(ours);
             road.sed.push_back(floor);
             road.ratio.push_back(ours / floor);

@@ -1,6 +1,7 @@
 #include "core/folderstamps.h"
 
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <sys/inotify.h>
@@ -20,21 +21,26 @@ FolderStamps::~FolderStamps()
 // Follows the folder from now on: a change made after this call is heard of.
 void FolderStamps::watch()
 {
+    notifier.reset();
     if (fd >= 0)
         ::close(fd);
     listed = false;
+    lost = false;
+    pending.clear();
     fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd < 0)
         return;
     const QByteArray path =
         QFile::encodeName(store.dir().isEmpty() ? QStringLiteral(".") : store.dir());
-    const uint32_t changes = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
-                             IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                             IN_ONLYDIR;
+    const uint32_t changes = IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                             IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
     if (::inotify_add_watch(fd, path.constData(), changes) < 0) {
         ::close(fd);
         fd = -1;
+        return;
     }
+    notifier.reset(new QSocketNotifier(fd, QSocketNotifier::Read));
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { readChanges(); });
 }
 
 bool FolderStamps::listAll()
@@ -54,33 +60,31 @@ bool FolderStamps::listAll()
     return true;
 }
 
-// Looks again at the files the system told of. False when it lost track of the folder (too
-// many changes at once, the folder itself moved or removed).
-bool FolderStamps::takeInChanges()
+// Notes the files the system told of; lost when it lost track of the folder (too many changes
+// at once, the folder itself moved or removed).
+void FolderStamps::readChanges()
 {
-    QSet<QByteArray> changed;
     alignas(struct inotify_event) char buffer[64 * 1024];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        if (got <= 0)
-            return false;
+            return;
+        if (got <= 0) {
+            lost = true;
+            return;
+        }
         for (ssize_t at = 0; at < got;) {
             const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
             if (event->mask &
                 (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))
-                return false;
-            if (event->len > 0)
-                changed.insert(QByteArray(event->name));
+                lost = true;
+            else if (event->len > 0 && !lost)
+                pending.insert(QByteArray(event->name));
             at += ssize_t(sizeof(struct inotify_event) + event->len);
         }
     }
-    for (const QByteArray &name : qAsConst(changed))
-        refresh(name);
-    return true;
 }
 
 void FolderStamps::refresh(const QByteArray &name)
@@ -120,7 +124,9 @@ bool FolderStamps::entries(QVector<PageStore::Entry> *entries)
         watch();
     if (fd < 0)
         return store.entries(entries);
-    if (!listed || !takeInChanges()) {
+    if (listed)
+        readChanges();
+    if (!listed || lost) {
         // The folder is listed after the watch begins: no change falls in between.
         watch();
         if (fd < 0)
@@ -128,6 +134,9 @@ bool FolderStamps::entries(QVector<PageStore::Entry> *entries)
         if (!listAll())
             return false;
     } else {
+        for (const QByteArray &name : qAsConst(pending))
+            refresh(name);
+        pending.clear();
         const QSet<QByteArray> again = elsewhere;
         for (const QByteArray &name : again)
             refresh(name);
