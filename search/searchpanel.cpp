@@ -28,11 +28,13 @@ const int typingDelayMs = 200;
 const int folderDelayMs = 500;
 
 // Starts a thread that gives way to the window's: Qt's thread priorities do nothing for the
-// ordinary threads of Linux, where a nice value is a thread's own.
+// ordinary threads of Linux, where a nice value is a thread's own. The worker lives and dies
+// in that thread, with its timers.
 void startGently(QThread &thread, QObject *worker)
 {
     QObject::connect(&thread, &QThread::started, worker,
                      [] { setpriority(PRIO_PROCESS, id_t(gettid()), 10); });
+    QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     thread.start(QThread::LowPriority);
 }
 } // namespace
@@ -131,8 +133,6 @@ SearchPanel::~SearchPanel()
     excerptThread.quit();
     thread.wait();
     excerptThread.wait();
-    delete worker;
-    delete excerpts;
 }
 
 bool SearchPanel::isShown() const

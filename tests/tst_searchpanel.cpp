@@ -349,6 +349,31 @@ private slots:
         QCOMPARE(status->currentMessage(), QString("Recherche : 100 pages indexées"));
     }
 
+    // An index that cannot be written is retried on a timer of the indexing thread; closing
+    // the window then ends that thread's objects in that thread.
+    void closingAfterAFailedIndexWarnsOfNothing()
+    {
+        const QString halvek =
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/Halvek";
+        QDir(halvek).removeRecursively();
+        QVERIFY(QDir().mkpath(QFileInfo(halvek).path()));
+        writeFile(halvek, "a file where the cache folder goes");
+        const auto removeIt = qScopeGuard([&] { QFile::remove(halvek); });
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &m) { warnings << m; });
+        {
+            EditWindow w;
+            w.show();
+            auto *status = w.findChild<QStatusBar *>();
+            w.openWiki(wiki);
+            QTRY_VERIFY(status->currentMessage().startsWith("Recherche : "));
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(warnings.filter("another thread").isEmpty(), qPrintable(warnings.join('\n')));
+    }
+
     void titlesComeBeforeExcerpts()
     {
         LonePanel p(wiki);
