@@ -130,6 +130,7 @@ RenameFlow::RenameFlow(const Window &window, QObject *parent) : QObject(parent),
 void RenameFlow::openingWiki(const QString &dir)
 {
     lastRename = RenamePlan();
+    stamps.reset();
     showStatus(QString(), false);
     renameAction->setEnabled(true);
     deleteAction->setEnabled(true);
