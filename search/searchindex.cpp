@@ -21,6 +21,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -90,6 +92,66 @@ struct Changes
     bool isEmpty() const { return gone.empty() && todo.isEmpty(); }
 };
 
+// Whether a stored stamp (the text before the tab) is the page's: "<modified> <size>" as
+// PageStamp::sizeAndTime() writes it, compared without making that text.
+bool sameStamp(const PageStamp &stamp, const char *stored, size_t length)
+{
+    char text[48];
+    char *end = std::to_chars(text, text + 24, stamp.modified).ptr;
+    *end++ = ' ';
+    end = std::to_chars(end, text + sizeof text, stamp.size).ptr;
+    return size_t(end - text) == length && std::memcmp(text, stored, length) == 0;
+}
+
+// The pages of the folder by file name: an open-addressing table of their indexes (a page of
+// a large wiki is found with one or two reads of memory, and the table is freed at once).
+class EntryTable
+{
+public:
+    explicit EntryTable(const QVector<PageStore::Entry> &entries) : entries(entries)
+    {
+        size_t capacity = 16;
+        while (capacity < size_t(entries.size()) * 2)
+            capacity *= 2;
+        mask = capacity - 1;
+        table.assign(capacity, Slot{0, -1});
+        for (int i = 0; i < entries.size(); ++i) {
+            const QByteArray &name = entries.at(i).name;
+            const uint hash = hashOf(name.constData(), size_t(name.size()));
+            size_t at = hash & mask;
+            while (table[at].entry >= 0)
+                at = (at + 1) & mask;
+            table[at] = Slot{hash, i};
+        }
+    }
+
+    // The index of the page named so, -1 when there is none.
+    int find(const char *name, size_t length) const
+    {
+        const uint hash = hashOf(name, length);
+        for (size_t at = hash & mask; table[at].entry >= 0; at = (at + 1) & mask) {
+            if (table[at].hash != hash)
+                continue;
+            const QByteArray &found = entries.at(table[at].entry).name;
+            if (size_t(found.size()) == length && std::memcmp(found.constData(), name, length) == 0)
+                return table[at].entry;
+        }
+        return -1;
+    }
+
+private:
+    struct Slot
+    {
+        uint hash;
+        int entry;
+    };
+    static uint hashOf(const char *name, size_t length) { return qHashBits(name, length); }
+
+    const QVector<PageStore::Entry> &entries;
+    std::vector<Slot> table;
+    size_t mask = 0;
+};
+
 // Compares the stamps of the pages with those the index holds. False when the folder cannot
 // be listed.
 bool findChanges(const PageStore &store, const Xapian::Database &db, Changes *changes)
@@ -98,29 +160,22 @@ bool findChanges(const PageStore &store, const Xapian::Database &db, Changes *ch
     if (!store.entries(&entries))
         return false;
     changes->pages = entries.size();
-    QHash<QByteArray, int> byName;
-    byName.reserve(entries.size());
-    for (int i = 0; i < entries.size(); ++i)
-        byName.insert(entries.at(i).name, i);
+    const EntryTable byName(entries);
     std::vector<Xapian::docid> ids(size_t(entries.size()), 0);
     std::vector<bool> same(size_t(entries.size()), false);
     for (auto it = db.valuestream_begin(indexslot::stamp);
          it != db.valuestream_end(indexslot::stamp); ++it) {
         const std::string value = *it;
         const size_t tab = value.find('\t');
-        const auto found = tab == std::string::npos
-                               ? byName.cend()
-                               : byName.constFind(QByteArray::fromRawData(
-                                     value.data() + tab + 1, int(value.size() - tab - 1)));
-        if (found == byName.cend() || ids[size_t(found.value())] != 0) {
+        const int i = tab == std::string::npos
+                          ? -1
+                          : byName.find(value.data() + tab + 1, value.size() - tab - 1);
+        if (i < 0 || ids[size_t(i)] != 0) {
             changes->gone.push_back(it.get_docid());
             continue;
         }
-        const int i = found.value();
         ids[size_t(i)] = it.get_docid();
-        const QByteArray stamp = entries.at(i).stamp.sizeAndTime();
-        same[size_t(i)] = stamp.size() == int(tab) &&
-                          std::equal(value.data(), value.data() + tab, stamp.constData());
+        same[size_t(i)] = sameStamp(entries.at(i).stamp, value.data(), tab);
     }
 
     struct Todo

@@ -307,6 +307,66 @@ private slots:
         QCOMPARE(third.removed, 0);
     }
 
+    void theFreshnessCheckSeesEveryChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("needsUpdate");
+        QTest::addColumn<int>("indexed");
+        QTest::addColumn<int>("removed");
+        QTest::newRow("nothing changed") << "none" << false << 0 << 0;
+        QTest::newRow("same time, another size") << "size" << true << 1 << 0;
+        QTest::newRow("same size, another time") << "time" << true << 1 << 0;
+        QTest::newRow("a page removed") << "remove" << true << 0 << 1;
+        QTest::newRow("a page added") << "add" << true << 1 << 0;
+        QTest::newRow("a page renamed") << "rename" << true << 1 << 1;
+        QTest::newRow("a name differing by its last byte") << "lastByte" << true << 1 << 1;
+        QTest::newRow("a page replaced by a folder") << "folder" << true << 0 << 1;
+    }
+
+    void theFreshnessCheckSeesEveryChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, needsUpdate);
+        QFETCH(int, indexed);
+        QFETCH(int, removed);
+        // Enough pages for names to share places in the table of names.
+        QTemporaryDir dir;
+        const int pages = 300;
+        for (int i = 0; i < pages; ++i)
+            writeFile(dir.filePath(QStringLiteral("Note %1").arg(i)), "Semis de radis.");
+        const QString page = dir.filePath("Note 123");
+        setModificationTime(page, 1700000000);
+        QVERIFY(buildIndex(dir.path()));
+
+        if (change == "size") {
+            writeFile(page, "Semis de radis roses.");
+            setModificationTime(page, 1700000000);
+        } else if (change == "time") {
+            setModificationTime(page, 1700000001);
+        } else if (change == "remove") {
+            QVERIFY(QFile::remove(page));
+        } else if (change == "add") {
+            writeFile(dir.filePath("Note 300"), "Semis de radis.");
+        } else if (change == "rename") {
+            QVERIFY(QFile::rename(page, dir.filePath("Note cent vingt-trois")));
+        } else if (change == "lastByte") {
+            QVERIFY(QFile::rename(page, dir.filePath("Note 12_")));
+        } else if (change == "folder") {
+            QVERIFY(QFile::remove(page));
+            QVERIFY(QDir(dir.path()).mkdir("Note 123"));
+        }
+
+        SearchIndex index(dir.path());
+        QVERIFY(index.openForReading());
+        QCOMPARE(index.needsUpdate(), needsUpdate);
+        QVERIFY(index.openForWriting());
+        const IndexUpdate update = index.update();
+        QCOMPARE(update.indexed, indexed);
+        QCOMPARE(update.removed, removed);
+        QCOMPARE(index.pageCount(), QDir(dir.path()).entryList(QDir::Files).size());
+        QVERIFY(!index.needsUpdate());
+    }
+
     void aSaveIsSearchableAtOnce()
     {
         QTemporaryDir dir;
