@@ -4,6 +4,7 @@
 #include "app/pagetree.h"
 #include "app/renamedialog.h"
 #include "app/session.h"
+#include "core/folderstamps.h"
 #include "core/linkingpages.h"
 #include "core/renamer.h"
 #include "core/titles.h"
@@ -27,6 +28,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace {
 
@@ -127,6 +130,7 @@ RenameFlow::RenameFlow(const Window &window, QObject *parent) : QObject(parent),
 void RenameFlow::openingWiki(const QString &dir)
 {
     lastRename = RenamePlan();
+    stamps.reset();
     showStatus(QString(), false);
     renameAction->setEnabled(true);
     deleteAction->setEnabled(true);
@@ -195,6 +199,15 @@ bool RenameFlow::refuseUnsaved(const QStringList &titles, const QString &title)
     return true;
 }
 
+RenameFlow::~RenameFlow() = default;
+
+FolderStamps *RenameFlow::folderStamps()
+{
+    if (!stamps || stamps->dir() != w.wiki->dir())
+        stamps.reset(new FolderStamps(w.wiki->store()));
+    return stamps.get();
+}
+
 void RenameFlow::renamePage(QString title)
 {
     if (title.isEmpty() || !w.wiki->isOpen() || !recoverOpenWiki())
@@ -212,11 +225,13 @@ void RenameFlow::renamePage(QString title)
     if (refuseUnsaved({title}, title))
         return;
 
+    // One look at the index serves the list, its check and the plan.
     LinkingPages shown;
+    std::unique_ptr<IndexLinks> index;
     {
         const WaitCursor wait;
-        IndexLinks index(w.wiki->dir());
-        shown = findLinkingPages(store, title, &index, LinkSearch::Indexed);
+        index.reset(new IndexLinks(w.wiki->dir()));
+        shown = findLinkingPages(store, title, index.get(), LinkSearch::Indexed);
     }
     QString typed = title;
     bool updateLinks = true;
@@ -237,9 +252,8 @@ void RenameFlow::renamePage(QString title)
         if (!checked) {
             QTimer::singleShot(0, &dialog, [&] {
                 const WaitCursor wait;
-                IndexLinks index(w.wiki->dir());
-                const LinkingPages complete =
-                    findLinkingPages(store, title, &index, LinkSearch::Complete);
+                const LinkingPages complete = findLinkingPages(
+                    store, title, index.get(), LinkSearch::Complete, KeepBytes::No, folderStamps());
                 checked = true;
                 if (complete.titles() != shown.titles() ||
                     complete.linkCount() != shown.linkCount()) {
@@ -257,8 +271,8 @@ void RenameFlow::renamePage(QString title)
         bool planned = false;
         {
             const WaitCursor wait;
-            IndexLinks index(w.wiki->dir());
-            planned = renamer.plan(title, typed, updateLinks, &index, &plan, &error);
+            renamer.stamps = folderStamps();
+            planned = renamer.plan(title, typed, updateLinks, index.get(), &plan, &error);
         }
         if (!planned) {
             QMessageBox::warning(w.window, QStringLiteral("Renommage impossible"),

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 QT_BEGIN_NAMESPACE
 class QAction;
 class QLabel;
@@ -18,6 +20,7 @@ class QTreeWidget;
 class QWidget;
 QT_END_NAMESPACE
 
+class FolderStamps;
 class PageTabs;
 class SearchPanel;
 class Wiki;
@@ -45,6 +48,7 @@ public:
     };
 
     explicit RenameFlow(const Window &window, QObject *parent = nullptr);
+    ~RenameFlow() override;
 
     // Before a folder is opened as the wiki: finishes or undoes a rename that a stopped program
     // left in it, and says so in the status bar.
@@ -65,6 +69,7 @@ signals:
 
 private:
     QString chosenPage() const;
+    FolderStamps *folderStamps();
     bool recoverOpenWiki();
     bool refuseUnsaved(const QStringList &titles, const QString &title);
     void followRename(const RenamePlan &plan);
@@ -80,4 +85,6 @@ private:
     QLabel *statusLabel;
     QToolButton *undoButton;
     RenamePlan lastRename;
+    // The page files of the open wiki, followed from the first rename on.
+    std::unique_ptr<FolderStamps> stamps;
 };

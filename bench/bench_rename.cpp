@@ -1,13 +1,17 @@
 // Renaming a page linked from many pages of a large wiki (100,000 pages, the page linked from
 // 1,000 of them by default):
-//   - the rename as the window and pluvo-rename do it (plan from the search index, each page
-//     checked against its file, journal, every page written and on the disk) against the floor,
-//     `sed -i` of the same 1,000 files, as the median of alternating pairs (rename, sed, rename,
-//     sed...), both columns printed;
+//   - the rename (plan from the search index, each page checked against its file, journal,
+//     every page written and on the disk) against the floor, `sed -i` of the same 1,000 files,
+//     as the median of alternating runs (rename, sed, rename, sed...), both columns printed.
+//     The rename two ways: as pluvo-rename does it, listing the folder to find the pages changed
+//     since they were indexed; as the window does it, from the folder it follows (listed once,
+//     when the first rename dialog opened);
+//   - of the rename, the plan and the wait for the disk;
 //   - the count the rename dialog shows when it opens: the pages the index names, each read.
 // The index goes to a cache folder of the benchmark's own (XDG_CACHE_HOME), never the user's.
 //
 //   bench_rename [--pages N] [--linking N] [--page-bytes N] [--pairs N] [--dir DIR]
+#include "core/folderstamps.h"
 #include "core/linkingpages.h"
 #include "core/pagestore.h"
 #include "core/renamer.h"
@@ -158,58 +162,89 @@ int main(int argc, char *argv[])
 
     std::printf("renaming « %s », linked from %d of %d pages (%d pairs, alternating)\n",
                 qPrintable(first), int(linkers.size()), pages, pairs);
-    std::printf("%12s %10s %7s %14s %8s\n", "rename ms", "sed -i ms", "ratio", "dialog count ms",
-                "plan ms");
-    std::vector<double> renameMs, sedMs, ratios, countMs, planMs;
+    std::printf("%-8s %10s %10s %7s %8s %8s %14s\n", "road", "rename ms", "sed -i ms", "ratio",
+                "plan ms", "sync ms", "dialog count ms");
+    // The window lists the folder once, when the first rename dialog checks its list.
+    FolderStamps followed(store);
+    {
+        QVector<PageStore::Entry> entries;
+        followed.entries(&entries);
+    }
+    struct Road
+    {
+        const char *name;
+        FolderStamps *stamps;
+        std::vector<double> rename, sed, ratio, plan, sync;
+    };
+    Road roads[] = {{"tool", nullptr, {}, {}, {}, {}, {}},
+                    {"window", &followed, {}, {}, {}, {}, {}}};
+    std::vector<double> countMs;
     for (int i = 0; i < pairs; ++i) {
         int count = 0;
         const double dialog = timeMs([&] {
             IndexLinks index(wiki);
             count = findLinkingPages(store, first, &index, LinkSearch::Indexed).pages.size();
         });
-        QString error;
-        bool done = false;
-        double planned = 0;
-        const double ours = timeMs([&] {
-            Renamer renamer(store);
-            RenamePlan plan;
-            planned = timeMs([&] {
-                IndexLinks index(wiki);
-                done = renamer.plan(first, second, true, &index, &plan, &error);
-            });
-            done = done && renamer.apply(plan, &error);
-        });
-        if (!done || count != linkers.size()) {
-            std::fprintf(stderr, "rename failed (%d pages counted): %s\n", count,
-                         qPrintable(error));
-            return 1;
-        }
-        // The floor puts the links back as they were; the page file goes back outside it.
-        QStringList sed{QStringLiteral("sed"), QStringLiteral("-i"),
-                        QStringLiteral("s/\\[\\[%1\\]\\]/[[%2]]/g").arg(second, first)};
-        sed += paths;
-        int status = -1;
-        const double floor = timeMs([&] { status = runChild(sed); });
-        if (status != 0 || !QFile::rename(store.pathOf(second), store.pathOf(first))) {
-            std::fprintf(stderr, "sed -i failed\n");
-            return 1;
-        }
-        {
-            SearchIndex index(wiki);
-            if (index.openForWriting())
-                index.update();
-        }
-        renameMs.push_back(ours);
-        sedMs.push_back(floor);
-        ratios.push_back(ours / floor);
         countMs.push_back(dialog);
-        planMs.push_back(planned);
-        std::printf("%12.1f %10.1f %7.2f %14.1f %8.1f\n", ours, floor, ours / floor, dialog,
-                    planned);
+        for (Road &road : roads) {
+            QString error;
+            bool done = false;
+            double planned = 0;
+            double synced = 0;
+            const double ours = timeMs([&] {
+                Renamer renamer(store);
+                renamer.stamps = road.stamps;
+                QElapsedTimer sync;
+                renamer.stepHook = [&](RenameStep step, int) {
+                    if (step == RenameStep::Synced)
+                        synced = sync.nsecsElapsed() / 1e6;
+                    else
+                        sync.start();
+                };
+                RenamePlan plan;
+                planned = timeMs([&] {
+                    IndexLinks index(wiki);
+                    done = renamer.plan(first, second, true, &index, &plan, &error);
+                });
+                done = done && renamer.apply(plan, &error);
+            });
+            if (!done || count != linkers.size()) {
+                std::fprintf(stderr, "rename failed (%d pages counted): %s\n", count,
+                             qPrintable(error));
+                return 1;
+            }
+            // The floor puts the links back as they were; the page file goes back outside it.
+            QStringList sed{QStringLiteral("sed"), QStringLiteral("-i"),
+                            QStringLiteral("s/\\[\\[%1\\]\\]/[[%2]]/g").arg(second, first)};
+            sed += paths;
+            int status = -1;
+            const double floor = timeMs([&] { status = runChild(sed); });
+            if (status != 0 || !QFile::rename(store.pathOf(second), store.pathOf(first))) {
+                std::fprintf(stderr, "sed -i failed\n");
+                return 1;
+            }
+            {
+                SearchIndex index(wiki);
+                if (index.openForWriting())
+                    index.update();
+            }
+            // The window's event loop runs between two renames.
+            QCoreApplication::processEvents();
+            road.rename.push_back(ours);
+            road.sed.push_back(floor);
+            road.ratio.push_back(ours / floor);
+            road.plan.push_back(planned);
+            road.sync.push_back(synced);
+            std::printf("%-8s %10.1f %10.1f %7.2f %8.1f %8.1f %14.1f\n", road.name, ours, floor,
+                        ours / floor, planned, synced, dialog);
+        }
     }
-    std::printf("median: rename %.1f ms | sed -i %.1f ms   ratio %.2f (median of pair ratios "
-                "%.2f); dialog count %.1f ms; of the rename, the plan %.1f ms\n",
-                median(renameMs), median(sedMs), median(renameMs) / median(sedMs), median(ratios),
-                median(countMs), median(planMs));
+    for (const Road &road : roads)
+        std::printf("median, %s: rename %.1f ms | sed -i %.1f ms   ratio %.2f (median of pair "
+                    "ratios %.2f); of the rename, the plan %.1f ms and the sync %.1f ms\n",
+                    road.name, median(road.rename), median(road.sed),
+                    median(road.rename) / median(road.sed), median(road.ratio), median(road.plan),
+                    median(road.sync));
+    std::printf("median: dialog count %.1f ms\n", median(countMs));
     return 0;
 }

@@ -1,10 +1,17 @@
 #include "core/filesystem.h"
 
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 bool writeAll(int fd, const QByteArray &bytes, off_t offset)
 {
@@ -54,4 +61,49 @@ bool syncFolder(const QByteArray &dir)
     ::close(fd);
     errno = saved;
     return synced;
+}
+
+// Files synced at once: enough for the file system to write many of them in one commit.
+static const int syncingThreads = 16;
+
+bool syncFiles(const QVector<QByteArray> &files, const QVector<QByteArray> &folders)
+{
+    std::atomic<int> next{0};
+    std::atomic<int> failure{0};
+    const auto work = [&] {
+        for (int i = next++; i < files.size() && failure == 0; i = next++) {
+            const int fd =
+                ::open(files.at(i).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            if (fd < 0) {
+                failure = errno ? errno : EIO;
+                return;
+            }
+            if (::fdatasync(fd) != 0 && errno != EINVAL)
+                failure = errno ? errno : EIO;
+            ::close(fd);
+        }
+    };
+    std::vector<std::thread> threads;
+    try {
+        for (int i = 1; i < std::min(syncingThreads, int(files.size())); ++i)
+            threads.emplace_back(work);
+    } catch (const std::system_error &) {
+        // Fewer threads than hoped: those running share the work.
+    }
+    work();
+    for (std::thread &thread : threads)
+        thread.join();
+    if (failure != 0) {
+        errno = failure;
+        return false;
+    }
+    QSet<QByteArray> done;
+    for (const QByteArray &folder : folders) {
+        if (done.contains(folder))
+            continue;
+        done.insert(folder);
+        if (!syncFolder(folder))
+            return false;
+    }
+    return true;
 }

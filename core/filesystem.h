@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QVector>
 
 #include <sys/types.h>
 
@@ -16,3 +17,7 @@ bool renameNoReplace(const QByteArray &from, const QByteArray &to);
 
 // Makes the entries of the folder (files created, renamed or removed in it) reach the disk.
 bool syncFolder(const QByteArray &dir);
+
+// Waits until the data of each file is on the disk, then the entries of each folder (files
+// created, renamed or removed in it). The files are synced several at a time.
+bool syncFiles(const QVector<QByteArray> &files, const QVector<QByteArray> &folders);

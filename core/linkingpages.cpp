@@ -1,11 +1,14 @@
 #include "core/linkingpages.h"
 
+#include "core/folderstamps.h"
 #include "core/linkindex.h"
 #include "core/markup.h"
 #include "core/pagestore.h"
 #include "core/titles.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 int LinkingPages::linkCount() const
 {
@@ -24,17 +27,33 @@ QStringList LinkingPages::titles() const
     return list;
 }
 
+// Whether the stamp reads as indexed (PageStamp::sizeAndTime()), without building it.
+static bool sameStamp(const PageStamp &stamp, const QByteArray &indexed)
+{
+    char text[64];
+    const std::to_chars_result time = std::to_chars(text, text + 30, stamp.modified);
+    if (time.ec != std::errc())
+        return false;
+    *time.ptr = ' ';
+    const std::to_chars_result size = std::to_chars(time.ptr + 1, text + sizeof text, stamp.size);
+    const int length = int(size.ptr - text);
+    return size.ec == std::errc() && indexed.size() == length &&
+           std::memcmp(indexed.constData(), text, size_t(length)) == 0;
+}
+
 // The titles of the pages that the index does not know as they are now.
-static bool changedSinceIndexed(const PageStore &store, LinkIndex *index, QStringList *titles)
+static bool changedSinceIndexed(const PageStore &store, LinkIndex *index, FolderStamps *stamps,
+                                QStringList *titles)
 {
     QHash<QByteArray, QByteArray> indexed;
     QVector<PageStore::Entry> entries;
-    if (!index->indexedStamps(&indexed) || !store.entries(&entries))
+    if (!index->indexedStamps(&indexed) ||
+        !(stamps ? stamps->entries(&entries) : store.entries(&entries)))
         return false;
     const bool utf8Locale = localeIsUtf8();
     for (const PageStore::Entry &entry : qAsConst(entries)) {
         const auto found = indexed.constFind(entry.name);
-        if (found != indexed.cend() && *found == entry.stamp.sizeAndTime())
+        if (found != indexed.cend() && sameStamp(entry.stamp, *found))
             continue;
         QString title;
         if (pageTitleOfName(entry.name.constData(), entry.name.size(), utf8Locale, &title))
@@ -44,12 +63,12 @@ static bool changedSinceIndexed(const PageStore &store, LinkIndex *index, QStrin
 }
 
 LinkingPages findLinkingPages(const PageStore &store, const QString &title, LinkIndex *index,
-                              LinkSearch search)
+                              LinkSearch search, KeepBytes keep, FolderStamps *stamps)
 {
     LinkingPages found;
     QStringList toRead;
     if (index && index->linksTo(title, &toRead) &&
-        (search == LinkSearch::Indexed || changedSinceIndexed(store, index, &toRead))) {
+        (search == LinkSearch::Indexed || changedSinceIndexed(store, index, stamps, &toRead))) {
         found.fromIndex = true;
     } else {
         toRead = store.titles();
@@ -57,12 +76,21 @@ LinkingPages findLinkingPages(const PageStore &store, const QString &title, Link
     sortTitles(toRead);
     toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
     for (const QString &page : qAsConst(toRead)) {
-        QString text;
-        if (!store.readText(page, &text))
+        LinkingPage read;
+        if (!store.readBytes(page, &read.bytes, &read.stamp))
             continue;
-        const int links = countLinksTo(text, title);
-        if (links > 0)
-            found.pages.append({page, links});
+        QString text;
+        PageEncoding encoding;
+        PageStore::decode(read.bytes, &text, &encoding);
+        read.links = countLinksTo(text, title);
+        if (read.links == 0)
+            continue;
+        read.title = page;
+        if (keep == KeepBytes::No) {
+            read.bytes.clear();
+            read.stamp = PageStamp();
+        }
+        found.pages.append(read);
     }
     return found;
 }

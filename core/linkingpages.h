@@ -1,16 +1,22 @@
 #pragma once
 
+#include "core/pagestore.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
+class FolderStamps;
 class LinkIndex;
-class PageStore;
 
 // A page whose text links to some title, and how many times.
 struct LinkingPage
 {
     QString title;
     int links = 0;
+    // The page's bytes as they were counted, and the stamp of the file read; kept on demand.
+    QByteArray bytes;
+    PageStamp stamp;
 };
 
 struct LinkingPages
@@ -33,7 +39,16 @@ enum class LinkSearch
     Complete,
 };
 
+enum class KeepBytes
+{
+    No,
+    Yes
+};
+
 // The pages whose text links to title in the list reading (see markup.h), each counted from its
-// file. Without a usable index, every page of the folder is read.
+// file, with the bytes counted when asked. Without a usable index, every page of the folder is
+// read. The pages changed since they were indexed are found from stamps when given (the
+// folder as it is followed), else from a listing of the folder.
 LinkingPages findLinkingPages(const PageStore &store, const QString &title, LinkIndex *index,
-                              LinkSearch search);
+                              LinkSearch search, KeepBytes keep = KeepBytes::No,
+                              FolderStamps *stamps = nullptr);

@@ -536,7 +536,8 @@ QString PageStore::pathOf(const QString &title) const
 
 // What QDir::Files lets through (plain files and links to them, no hidden names), without
 // QDir's stat of every entry when the entry's type is known: on a large wiki the listing is
-// most of the opening time. found receives the name and, when withStamps is set, its stat.
+// most of the opening time. found receives the name, when withStamps is set its stat, and the
+// entry's type.
 // With every set, hidden names and links that point nowhere are listed too.
 template <typename Found>
 static bool listFolder(const QString &folder, bool withStamps, Found found, bool every = false)
@@ -561,7 +562,7 @@ static bool listFolder(const QString &folder, bool withStamps, Found found, bool
             if (fstatat(dirfd(dir), name, &info, 0) != 0 || !S_ISREG(info.st_mode))
                 continue;
         }
-        found(name, info);
+        found(name, info, entry->d_type);
     }
     closedir(dir);
     return true;
@@ -583,14 +584,15 @@ QStringList PageStore::titles(int *skipped) const
     QStringList titles;
     int invalid = 0;
     const bool utf8Locale = localeIsUtf8();
-    listFolder(folder, false,
-               [&titles, &invalid, utf8Locale](const char *name, const struct stat &) {
-                   QString title;
-                   if (pageTitleOfName(name, int(std::strlen(name)), utf8Locale, &title))
-                       titles.append(title);
-                   else
-                       ++invalid;
-               });
+    listFolder(
+        folder, false,
+        [&titles, &invalid, utf8Locale](const char *name, const struct stat &, unsigned char) {
+            QString title;
+            if (pageTitleOfName(name, int(std::strlen(name)), utf8Locale, &title))
+                titles.append(title);
+            else
+                ++invalid;
+        });
     if (skipped)
         *skipped = invalid;
     return titles;
@@ -598,9 +600,26 @@ QStringList PageStore::titles(int *skipped) const
 
 bool PageStore::entries(QVector<Entry> *entries) const
 {
-    return listFolder(folder, true, [entries](const char *name, const struct stat &info) {
-        entries->append({QByteArray(name), stampOfInfo(info)});
-    });
+    return listFolder(folder, true,
+                      [entries](const char *name, const struct stat &info, unsigned char type) {
+                          entries->append({QByteArray(name), stampOfInfo(info),
+                                           type != DT_REG || info.st_nlink > 1});
+                      });
+}
+
+bool PageStore::entryOf(const QByteArray &name, Entry *entry) const
+{
+    if (name.isEmpty() || name.startsWith('.') || name.contains('/'))
+        return false;
+    const QByteArray path =
+        QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder) + '/' + name;
+    struct stat link;
+    struct stat info;
+    if (::lstat(path.constData(), &link) != 0 || ::stat(path.constData(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
+        return false;
+    *entry = {name, stampOfInfo(info), S_ISLNK(link.st_mode) || info.st_nlink > 1};
+    return true;
 }
 
 QString PageStore::symbolicLinkTarget(const QString &title) const
@@ -706,12 +725,23 @@ QString PageStore::textOfBytes(const QByteArray &bytes, PageEncoding *encoding)
 
 bool PageStore::readBytes(const QString &title, QByteArray *bytes, QString *error) const
 {
+    PageStamp stamp;
+    return readBytes(title, bytes, &stamp, error);
+}
+
+bool PageStore::readBytes(const QString &title, QByteArray *bytes, PageStamp *stamp,
+                          QString *error) const
+{
+    *stamp = PageStamp();
     bytes->clear();
     if (folder.isEmpty() || !namesPageFile(title))
         return failWith(error, noPageFileReason(title));
     struct stat info;
     int errorNumber = 0;
-    return readFileBytes(pathOf(title), bytes, &info, &errorNumber, error);
+    if (!readFileBytes(pathOf(title), bytes, &info, &errorNumber, error))
+        return false;
+    *stamp = stampOfInfo(info);
+    return true;
 }
 
 bool PageStore::write(const QString &title, const QString &text, PageEncoding *encoding,
@@ -768,7 +798,7 @@ bool PageStore::copyFilesTo(const QString &to, QString *error) const
     QHash<QString, mode_t> modeOf;
     const bool listed = listFolder(
         folder, true,
-        [&](const char *name, const struct stat &info) {
+        [&](const char *name, const struct stat &info, unsigned char) {
             const QString decoded = QFile::decodeName(name);
             names.append(decoded);
             modeOf.insert(decoded, info.st_mode);
@@ -852,16 +882,24 @@ bool PageStore::writeBytesUnsynced(const QString &title, const QByteArray &bytes
     return writeThroughTemporary(target, bytes, &existing, error, Flush::Later);
 }
 
-bool PageStore::syncToDisk(QString *error) const
+bool PageStore::syncPages(const QStringList &titles, QString *error) const
 {
-    const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return failWithErrno(error, errno);
-    const bool synced = ::syncfs(fd) == 0;
-    const int saved = errno;
-    ::close(fd);
-    return synced || failWithErrno(error, saved);
+    QVector<QByteArray> files;
+    QVector<QByteArray> folders{QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder)};
+    files.reserve(titles.size());
+    for (const QString &title : titles) {
+        if (folder.isEmpty() || !namesPageFile(title))
+            return failWith(error, noPageFileReason(title));
+        // The file written for a link to a page file is the file it points at.
+        char resolved[PATH_MAX];
+        if (!::realpath(QFile::encodeName(pathOf(title)).constData(), resolved))
+            return failWithErrno(error, errno);
+        const QByteArray file(resolved);
+        const int slash = file.lastIndexOf('/');
+        folders.append(slash > 0 ? file.left(slash) : QByteArray("/"));
+        files.append(file);
+    }
+    return syncFiles(files, folders) || failWithErrno(error, errno);
 }
 
 QString PageStore::movingName()

@@ -84,10 +84,15 @@ public:
     {
         QByteArray name; // the file name as the system gives it
         PageStamp stamp; // size and time, no hash
+        // A link, or a file with other names: it may change without its folder hearing of it.
+        bool elsewhere = false;
     };
     // Every page file with its stamp; names are not decoded (see pageTitleOfName). False when
     // the folder cannot be read.
     bool entries(QVector<Entry> *entries) const;
+    // The entry of one file name of the folder, as entries() would list it; false when it would
+    // not be listed (no such file, a hidden name, not a page file).
+    bool entryOf(const QByteArray &name, Entry *entry) const;
 
     // Looking at one page without reading it.
 
@@ -117,6 +122,9 @@ public:
     static QString textOfBytes(const QByteArray &bytes, PageEncoding *encoding = nullptr);
     // The page's bytes as they are on disk.
     bool readBytes(const QString &title, QByteArray *bytes, QString *error = nullptr) const;
+    // The page's bytes and the stamp (no hash) of the file they were read from.
+    bool readBytes(const QString &title, QByteArray *bytes, PageStamp *stamp,
+                   QString *error = nullptr) const;
 
     // Writing.
 
@@ -167,12 +175,14 @@ public:
     // Changing many pages as one (renaming a page).
 
     // Writes the bytes over an existing page as writeBytes does (a temporary file renamed over
-    // it, owner and mode kept), without waiting for them to reach the disk: syncToDisk() waits
-    // for every page written so. A page the user may not write is refused.
+    // it, owner and mode kept), without waiting for them to reach the disk: syncPages() waits
+    // for them. A page the user may not write is refused.
     bool writeBytesUnsynced(const QString &title, const QByteArray &bytes,
                             QString *error = nullptr) const;
-    // Waits until everything written into the folder's file system is on the disk.
-    bool syncToDisk(QString *error = nullptr) const;
+    // Waits until the page files of the titles, as they are named now, are on the disk, and
+    // the entries of the wiki folder (pages moved) and of the folders that hold them (a page
+    // that is a link to a file elsewhere).
+    bool syncPages(const QStringList &titles, QString *error = nullptr) const;
     // Gives the page file of the title from the title to, never replacing another file. A title
     // that differs only in case and names the same file (on a file system that ignores case)
     // goes through the hidden name movingName().

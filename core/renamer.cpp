@@ -92,6 +92,13 @@ void Renamer::reached(RenameStep step, int page)
         stepHook(step, page);
 }
 
+bool Renamer::syncPages(const QStringList &titles, QString *error)
+{
+    if (syncHook)
+        syncHook(titles);
+    return store.syncPages(titles, error);
+}
+
 QString Renamer::refusal(const QString &oldTitle, const QString &newTitle, bool updateLinks) const
 {
     if (!namesPageFile(newTitle))
@@ -127,15 +134,13 @@ bool Renamer::plan(const QString &oldTitle, const QString &newTitle, bool update
         return failWith(error, refused);
     if (!updateLinks)
         return true;
-    const LinkingPages linking = findLinkingPages(store, oldTitle, index, LinkSearch::Complete);
+    const LinkingPages linking =
+        findLinkingPages(store, oldTitle, index, LinkSearch::Complete, KeepBytes::Yes, stamps);
     for (const LinkingPage &page : linking.pages) {
         PageRewrite rewrite;
         rewrite.title = page.title;
-        rewrite.stamp = store.stampOf(page.title);
-        QString reason;
-        if (!store.readBytes(page.title, &rewrite.oldBytes, &reason))
-            return failWith(error, QStringLiteral("la page ") + quoted(page.title) +
-                                       QStringLiteral(" n'a pas pu être lue : ") + reason);
+        rewrite.stamp = page.stamp;
+        rewrite.oldBytes = page.bytes;
         QString text;
         PageEncoding encoding;
         PageStore::decode(rewrite.oldBytes, &text, &encoding);
@@ -198,7 +203,10 @@ bool Renamer::apply(const RenamePlan &plan, QString *error)
         }
         reached(RenameStep::PageWritten, written);
     }
-    if (failure.isEmpty() && !store.syncToDisk(&reason))
+    QStringList rewritten;
+    for (int i = 0; i < written; ++i)
+        rewritten.append(plan.titleAfter(plan.pages.at(i).title));
+    if (failure.isEmpty() && !syncPages(rewritten, &reason))
         failure = QStringLiteral("les pages réécrites n'ont pas pu être enregistrées sur le "
                                  "disque : ") +
                   reason;
@@ -245,12 +253,17 @@ bool Renamer::goBack(RenameJournal &journal, const RenamePlan &plan, int written
         }
         reached(RenameStep::PageMovedBack);
     }
-    if (!store.syncToDisk(&reason)) {
+    // Every page restored has its title from before the rename again.
+    QStringList restored;
+    for (int i = 0; i < written; ++i)
+        restored.append(plan.pages.at(i).title);
+    if (!syncPages(restored, &reason)) {
         journal.release();
         return failWith(error, QStringLiteral("Les pages remises comme avant n'ont pas pu être "
                                               "enregistrées sur le disque (") +
                                    reason + QLatin1Char(')') + later);
     }
+    reached(RenameStep::Synced);
     journal.remove(nullptr);
     return true;
 }
@@ -331,13 +344,18 @@ RenameRecovery Renamer::recover()
         moved = store.movePage(plan.oldTitle, plan.newTitle, &reason);
         forward = moved;
     }
+    // The pages as the rename leaves them, whoever wrote them: the stopped program did not
+    // wait for its own writes to reach the disk.
+    QStringList done;
     if (forward) {
         for (const PageRewrite &page : qAsConst(plan.pages)) {
             const QString title = plan.titleAfter(page.title);
             QByteArray now;
             store.readBytes(title, &now);
-            if (now == page.newBytes)
+            if (now == page.newBytes) {
+                done.append(title);
                 continue;
+            }
             if (now != page.oldBytes) {
                 result.untouched.append(title);
                 continue;
@@ -346,17 +364,22 @@ RenameRecovery Renamer::recover()
                 forward = false;
                 break;
             }
+            done.append(title);
         }
     }
     if (!forward) {
         journal.setDirection(RenameJournal::Direction::Back, nullptr);
         result.untouched.clear();
+        done.clear();
         for (const PageRewrite &page : qAsConst(plan.pages)) {
             const QString title = moved ? plan.titleAfter(page.title) : page.title;
             QByteArray now;
             store.readBytes(title, &now);
-            if (now == page.oldBytes)
+            if (now == page.oldBytes) {
+                // Under the title it has once the page file has its old title again.
+                done.append(page.title);
                 continue;
+            }
             if (now != page.newBytes) {
                 result.untouched.append(title);
                 continue;
@@ -367,6 +390,7 @@ RenameRecovery Renamer::recover()
                                QStringLiteral(" n'a pas pu être remise comme avant : ") + reason;
                 return result;
             }
+            done.append(page.title);
         }
         if (moved && !store.movePage(plan.newTitle, plan.oldTitle, &reason)) {
             result.outcome = RenameRecovery::Outcome::Failed;
@@ -375,11 +399,12 @@ RenameRecovery Renamer::recover()
             return result;
         }
     }
-    if (!store.syncToDisk(&reason)) {
+    if (!syncPages(done, &reason)) {
         result.outcome = RenameRecovery::Outcome::Failed;
         result.error = reason;
         return result;
     }
+    reached(RenameStep::Synced);
     journal.remove(nullptr);
     result.outcome = forward ? RenameRecovery::Outcome::Finished : RenameRecovery::Outcome::Undone;
     return result;

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class FolderStamps;
 class LinkIndex;
 
 // The steps of a rename. After each of them, a program that stops leaves a wiki that the next
@@ -17,7 +18,8 @@ enum class RenameStep
     JournalWritten, // the journal is on the disk; nothing else changed
     PageMoved,      // the page file has its new title
     PageWritten,    // one more page rewritten (page: its place in the plan)
-    Synced,         // every page is on the disk; the journal is still there
+    Synced,         // every page written is on the disk; the journal is still there (also once
+                    // an undo or a start's recovery is done)
     Finished,       // the journal is gone: the rename is done
     UndoStarted,    // after a failure, the journal says that the rename goes back
     PageRestored,   // one more page as it was (page: its place in the plan)
@@ -84,9 +86,15 @@ public:
 
     // Called after each step; the tests stop a program there.
     std::function<void(RenameStep step, int page)> stepHook;
+    // Called with the pages (their titles then) whose files are waited for, before each wait
+    // for the disk that comes before the journal goes.
+    std::function<void(const QStringList &titles)> syncHook;
+    // The page files as a window follows them, for the plan; null: the folder is listed.
+    FolderStamps *stamps = nullptr;
 
 private:
     void reached(RenameStep step, int page = -1);
+    bool syncPages(const QStringList &titles, QString *error);
     bool goBack(RenameJournal &journal, const RenamePlan &plan, int written, bool moved,
                 QString *error);
     bool isMoved(const RenamePlan &plan, bool forward);

@@ -47,6 +47,7 @@ private slots:
     void savingKeepsAttributes();
     void hardLinkedPageStaysOneFile_data();
     void hardLinkedPageStaysOneFile();
+    void waitingForAMissingPageFails();
     void linkRefusedWhenNotFollowed();
     void invalidNamesAreCounted();
 };
@@ -422,7 +423,7 @@ void TestPageStore::longTitlesAreSaved()
 // A save keeps the extended attributes of the page file: the user's own and its access
 // control list.
 // The two roads that write over a page: a save, and a rename's rewrite of the pages that
-// link to it, which syncs the file system once at the end.
+// link to it, which waits for the pages written once at the end.
 static void addWriteRoads()
 {
     QTest::addColumn<bool>("unsynced");
@@ -436,7 +437,7 @@ static bool writeBy(bool unsynced, const QString &folder, const QString &title,
     PageStore store(folder);
     if (!unsynced)
         return store.writeBytes(title, bytes, nullptr, error);
-    return store.writeBytesUnsynced(title, bytes, error) && store.syncToDisk(error);
+    return store.writeBytesUnsynced(title, bytes, error) && store.syncPages({title}, error);
 }
 
 void TestPageStore::savingKeepsAttributes_data()
@@ -514,6 +515,17 @@ void TestPageStore::hardLinkedPageStaysOneFile()
     // Shorter again: no byte of the longer text is left.
     QVERIFY(writeBy(unsynced, dir.path(), "p", "court", &error));
     QCOMPARE(readFile(dir.path() + "/p"), QByteArray("court"));
+}
+
+// A page that cannot be waited for is a failure, with its reason, never a success.
+void TestPageStore::waitingForAMissingPageFails()
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/p", "texte");
+    const PageStore store(dir.path());
+    QString error;
+    QVERIFY(!store.syncPages({"p", "disparue"}, &error));
+    QCOMPARE(error, QStringLiteral("le dossier ou le fichier n'existe pas"));
 }
 
 // A page written without following links refuses a symbolic link, and the file it points at

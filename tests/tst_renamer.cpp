@@ -2,6 +2,7 @@
 // is not), byte for byte; the pages found through an index and the pages it does not know; a
 // failure in the middle undone; a program killed after each step of the journal, then the next
 // start finishing or undoing it; the undo of a rename; the model after a rename or a removal.
+#include "core/folderstamps.h"
 #include "core/linkindex.h"
 #include "core/linkingpages.h"
 #include "core/markup.h"
@@ -49,6 +50,18 @@ QString describe(const Files &files)
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         lines << it.key() + QStringLiteral(": ") + QString::fromUtf8(it.value().left(60));
     return lines.join(QLatin1Char('\n'));
+}
+
+// The pages of the step wiki once renamed, or once the rename is undone.
+QStringList stepPages(bool renamed)
+{
+    return {"A1", "A2", "A3", renamed ? "Nouveau" : "Ancien", "category_C"};
+}
+
+QStringList sorted(QStringList titles)
+{
+    titles.sort();
+    return titles;
 }
 
 // An index whose answers the test sets.
@@ -192,6 +205,7 @@ private slots:
     void journalCutShortIsAbandoned();
     void journalHeldByARunningProgramIsLeftAlone();
     void fullDiskOnTheThirdPageUndoesEverything();
+    void folderInPlaceOfAPageUndoesEverything_data();
     void folderInPlaceOfAPageUndoesEverything();
     void pageChangedSincePlanIsRefused();
     void undoRestoresEveryPage();
@@ -468,17 +482,27 @@ void TestRenamer::linkingPagesThroughTheIndex_data()
     QTest::addColumn<QStringList>("indexed");  // LinkSearch::Indexed
     QTest::addColumn<QStringList>("complete"); // LinkSearch::Complete
     QTest::addColumn<bool>("fromIndex");
+    // followed: the pages changed since they were indexed are found from the folder as a window
+    // follows it, listed before the change, rather than from a listing made now.
+    QTest::addColumn<bool>("followed");
     const QStringList linking{"a", "b", "category_C"};
-    QTest::newRow("index up to date") << "" << linking << linking << true;
-    QTest::newRow("a page that no longer links")
-        << "b lost its link" << QStringList{"a", "category_C"} << QStringList{"a", "category_C"}
-        << true;
-    QTest::newRow("a page that links since")
-        << "d links since" << linking << QStringList{"a", "b", "category_C", "d"} << true;
-    QTest::newRow("a page the index does not hold")
-        << "e is new" << linking << QStringList{"a", "b", "category_C", "e"} << true;
-    QTest::newRow("no index") << "no index" << QStringList{"a", "b", "category_C", "d"}
-                              << QStringList{"a", "b", "category_C", "d"} << false;
+    for (const bool followed : {false, true}) {
+        const QByteArray how = followed ? ", the folder followed" : "";
+        const auto row = [&how](const char *name) -> QTestData & {
+            return QTest::newRow((name + how).constData());
+        };
+        row("index up to date") << "" << linking << linking << true << followed;
+        row("a page that no longer links") << "b lost its link" << QStringList{"a", "category_C"}
+                                           << QStringList{"a", "category_C"} << true << followed;
+        row("a page that links since")
+            << "d links since" << linking << QStringList{"a", "b", "category_C", "d"} << true
+            << followed;
+        row("a page the index does not hold")
+            << "e is new" << linking << QStringList{"a", "b", "category_C", "e"} << true
+            << followed;
+        row("no index") << "no index" << QStringList{"a", "b", "category_C", "d"}
+                        << QStringList{"a", "b", "category_C", "d"} << false << followed;
+    }
 }
 
 void TestRenamer::linkingPagesThroughTheIndex()
@@ -487,6 +511,7 @@ void TestRenamer::linkingPagesThroughTheIndex()
     QFETCH(QStringList, indexed);
     QFETCH(QStringList, complete);
     QFETCH(bool, fromIndex);
+    QFETCH(bool, followed);
     QTemporaryDir dir;
     makeWiki(dir.path(), {{"Ancien", "x"},
                           {"a", "[[Ancien]]"},
@@ -496,6 +521,11 @@ void TestRenamer::linkingPagesThroughTheIndex()
     const PageStore store(dir.path());
     FakeIndex index;
     index.indexAll(store);
+    FolderStamps stamps(store);
+    QVector<PageStore::Entry> before;
+    if (followed)
+        QVERIFY(stamps.entries(&before));
+    FolderStamps *now = followed ? &stamps : nullptr;
     if (change == QLatin1String("b lost its link")) {
         writeFile(dir.path() + "/b", "plus de lien, un peu plus long");
     } else if (change == QLatin1String("d links since")) {
@@ -509,12 +539,14 @@ void TestRenamer::linkingPagesThroughTheIndex()
     const LinkingPages quick = findLinkingPages(store, "Ancien", &index, LinkSearch::Indexed);
     QCOMPARE(quick.titles(), indexed);
     QCOMPARE(quick.fromIndex, fromIndex);
-    const LinkingPages all = findLinkingPages(store, "Ancien", &index, LinkSearch::Complete);
+    const LinkingPages all =
+        findLinkingPages(store, "Ancien", &index, LinkSearch::Complete, KeepBytes::No, now);
     QCOMPARE(all.titles(), complete);
     QCOMPARE(all.pages.value(complete.indexOf("b")).links, change.startsWith("b") ? 0 : 2);
 
     // The rename rewrites what the complete search found.
     Renamer renamer(store);
+    renamer.stamps = now;
     RenamePlan plan;
     QString error;
     QVERIFY2(renamer.plan("Ancien", "Nouveau", true, &index, &plan, &error), qPrintable(error));
@@ -565,8 +597,24 @@ void TestRenamer::killedAfterEachStep()
     // Killed in the middle: the journal is there (but for the last row).
     QCOMPARE(QFile::exists(dir + "/.pluvo-renommage"), step != RenameStep::Finished);
 
-    const RenameRecovery recovery = Renamer(PageStore(dir)).recover();
+    // The pages the killed program wrote never waited for the disk: the recovery waits for
+    // every page of the rename, whoever wrote it, before the journal goes.
+    Renamer recovering{PageStore(dir)};
+    QStringList waited;
+    bool journalThere = false;
+    recovering.syncHook = [&](const QStringList &titles) { waited += titles; };
+    recovering.stepHook = [&](RenameStep reached, int) {
+        if (reached == RenameStep::Synced)
+            journalThere = QFile::exists(dir + "/.pluvo-renommage");
+    };
+    const RenameRecovery recovery = recovering.recover();
     QCOMPARE(recovery.outcome, outcome);
+    if (outcome == RenameRecovery::Outcome::Nothing) {
+        QCOMPARE(waited, QStringList());
+    } else {
+        QCOMPARE(sorted(waited), stepPages(outcome == RenameRecovery::Outcome::Finished));
+        QVERIFY(journalThere);
+    }
     const Files expected =
         outcome == RenameRecovery::Outcome::Undone ? stepWiki() : stepWikiAfter();
     const Files found = snapshot(dir);
@@ -642,27 +690,45 @@ void TestRenamer::fullDiskOnTheThirdPageUndoesEverything()
     QCOMPARE(snapshot(dir), stepWiki());
 }
 
+// A page turned into a folder once the journal is written fails the rename: every page written
+// goes back, on the disk, under its title from before. The renamed page links to itself: once
+// rewritten, it goes back under its old title.
+void TestRenamer::folderInPlaceOfAPageUndoesEverything_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("restored");
+    QTest::newRow("a page before the renamed page") << "A3" << QStringList{"A1", "A2"};
+    QTest::newRow("a page after the renamed page, once it is rewritten")
+        << "category_C" << QStringList{"A1", "A2", "A3", "Ancien"};
+}
+
 void TestRenamer::folderInPlaceOfAPageUndoesEverything()
 {
+    QFETCH(QString, folder);
+    QFETCH(QStringList, restored);
     QTemporaryDir root;
     const QString dir = root.path() + "/wiki";
     makeWiki(dir, stepWiki());
     Renamer renamer{PageStore(dir)};
+    QStringList waited;
+    renamer.syncHook = [&](const QStringList &titles) { waited += titles; };
     renamer.stepHook = [&](RenameStep step, int) {
         if (step == RenameStep::JournalWritten) {
-            QFile::remove(dir + "/A3");
-            QDir(dir).mkdir("A3");
+            QFile::remove(dir + "/" + folder);
+            QDir(dir).mkdir(folder);
         }
     };
     RenamePlan plan;
     QString error;
     QVERIFY(renamer.plan(oldTitle, newTitle, true, nullptr, &plan, &error));
     QVERIFY(!renamer.apply(plan, &error));
-    QCOMPARE(error, QStringLiteral("la page « A3 » n'a pas pu être réécrite : c'est un dossier. "
-                                   "Le renommage a été annulé : rien n'a été changé."));
+    QCOMPARE(error, QStringLiteral("la page « %1 » n'a pas pu être réécrite : c'est un dossier. "
+                                   "Le renommage a été annulé : rien n'a été changé.")
+                        .arg(folder));
     Files expected = stepWiki();
-    expected.insert("A3", "<folder>");
+    expected.insert(folder, "<folder>");
     QCOMPARE(snapshot(dir), expected);
+    QCOMPARE(sorted(waited), restored);
 }
 
 void TestRenamer::pageChangedSincePlanIsRefused()
@@ -691,11 +757,16 @@ void TestRenamer::undoRestoresEveryPage()
     QString error;
     QVERIFY2(rename(dir, oldTitle, newTitle, &error, true, &done), qPrintable(error));
     QCOMPARE(snapshot(dir), stepWikiAfter());
+    // The renamed page links to itself: the undo writes it back, then waits for it, under its
+    // old title.
     Renamer renamer{PageStore(dir)};
+    QStringList waited;
+    renamer.syncHook = [&](const QStringList &titles) { waited += titles; };
     RenamePlan undo;
     QVERIFY2(renamer.undoPlan(done, &undo, &error), qPrintable(error));
     QVERIFY2(renamer.apply(undo, &error), qPrintable(error));
     QCOMPARE(snapshot(dir), stepWiki());
+    QCOMPARE(sorted(waited), stepPages(false));
 }
 
 void TestRenamer::undoRefusedWhenAPageChanged()
