@@ -144,8 +144,8 @@ public:
     // Writes the bytes as they are.
     bool writeBytes(const QString &title, const QByteArray &bytes, PageStamp *stamp = nullptr,
                     QString *error = nullptr) const;
-    // Writes the bytes as writeBytes() does, without waiting for them to reach the disk:
-    // syncToDisk() waits for every page written so.
+    // Writes the bytes as writeBytes() does, a new page too, without waiting for them to reach
+    // the disk: syncPages() waits for them.
     bool writeBytesLater(const QString &title, const QByteArray &bytes,
                          QString *error = nullptr) const;
     // Removes the page's file (a page that has none is removed already). Never a folder.

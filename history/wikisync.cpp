@@ -607,12 +607,15 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
         }
     }
 
+    QStringList written;
     for (const Change &change : qAsConst(pages)) {
         QString error;
         bool done;
         if (change.present) {
             const QByteArray bytes = blobBytes(repo, &change.id);
             done = store.writeBytesLater(change.title, bytes, &error);
+            if (done)
+                written.append(change.title);
         } else {
             done = store.remove(change.title, &error);
             if (done)
@@ -647,7 +650,7 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
 
     // The pages reach the disk, all at once, before the index and the branch name them.
     QString syncError;
-    if (!pages.isEmpty() && !store.syncToDisk(&syncError)) {
+    if (!pages.isEmpty() && !store.syncPages(written, &syncError)) {
         result->error = QStringLiteral("écriture des pages impossible : ") + syncError;
         return false;
     }
