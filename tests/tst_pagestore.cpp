@@ -420,26 +420,41 @@ void TestPageStore::longTitlesAreSaved()
     QCOMPARE(entries(dir.path()), QStringList{title});
 }
 
-// A save keeps the extended attributes of the page file: the user's own and its access
-// control list.
-// The two roads that write over a page: a save, and a rename's rewrite of the pages that
-// link to it, which waits for the pages written once at the end.
+// The three roads that write over a page: a save; a rename's rewrite of the pages that link
+// to it; a page received by a sync. The last two wait for the pages written once at the end.
+enum class WriteRoad
+{
+    Save,
+    Rewrite,
+    Received
+};
+Q_DECLARE_METATYPE(WriteRoad)
+
 static void addWriteRoads()
 {
-    QTest::addColumn<bool>("unsynced");
-    QTest::newRow("a save") << false;
-    QTest::newRow("a rewrite synced afterwards") << true;
+    QTest::addColumn<WriteRoad>("road");
+    QTest::newRow("a save") << WriteRoad::Save;
+    QTest::newRow("a rewrite synced afterwards") << WriteRoad::Rewrite;
+    QTest::newRow("a page received by a sync") << WriteRoad::Received;
 }
 
-static bool writeBy(bool unsynced, const QString &folder, const QString &title,
+static bool writeBy(WriteRoad road, const QString &folder, const QString &title,
                     const QByteArray &bytes, QString *error)
 {
     PageStore store(folder);
-    if (!unsynced)
+    switch (road) {
+    case WriteRoad::Save:
         return store.writeBytes(title, bytes, nullptr, error);
-    return store.writeBytesUnsynced(title, bytes, error) && store.syncPages({title}, error);
+    case WriteRoad::Rewrite:
+        return store.writeBytesUnsynced(title, bytes, error) && store.syncPages({title}, error);
+    case WriteRoad::Received:
+        return store.writeBytesLater(title, bytes, error) && store.syncPages({title}, error);
+    }
+    return false;
 }
 
+// A save keeps the extended attributes of the page file: the user's own and its access
+// control list.
 void TestPageStore::savingKeepsAttributes_data()
 {
     addWriteRoads();
@@ -447,7 +462,7 @@ void TestPageStore::savingKeepsAttributes_data()
 
 void TestPageStore::savingKeepsAttributes()
 {
-    QFETCH(bool, unsynced);
+    QFETCH(WriteRoad, road);
     QTemporaryDir dir;
     const QString path = dir.path() + "/p";
     writeFile(path, "ancien");
@@ -474,7 +489,7 @@ void TestPageStore::savingKeepsAttributes()
         qWarning("access control lists not supported here: only the user's attribute is checked");
 
     QString error;
-    QVERIFY2(writeBy(unsynced, dir.path(), "p", "nouveau", &error), qPrintable(error));
+    QVERIFY2(writeBy(road, dir.path(), "p", "nouveau", &error), qPrintable(error));
     QCOMPARE(readFile(path), QByteArray("nouveau"));
     char value[64] = {};
     const ssize_t length = ::getxattr(name.constData(), "user.pluvo.test", value, sizeof value);
@@ -496,7 +511,7 @@ void TestPageStore::hardLinkedPageStaysOneFile_data()
 
 void TestPageStore::hardLinkedPageStaysOneFile()
 {
-    QFETCH(bool, unsynced);
+    QFETCH(WriteRoad, road);
     QTemporaryDir dir;
     writeFile(dir.path() + "/p", "ancien");
     QCOMPARE(::link(QFile::encodeName(dir.path() + "/p").constData(),
@@ -505,7 +520,7 @@ void TestPageStore::hardLinkedPageStaysOneFile()
     struct stat before;
     QCOMPARE(::stat(QFile::encodeName(dir.path() + "/p").constData(), &before), 0);
     QString error;
-    QVERIFY2(writeBy(unsynced, dir.path(), "p", "nouveau texte", &error), qPrintable(error));
+    QVERIFY2(writeBy(road, dir.path(), "p", "nouveau texte", &error), qPrintable(error));
     QCOMPARE(readFile(dir.path() + "/autre nom"), QByteArray("nouveau texte"));
     struct stat after;
     QCOMPARE(::stat(QFile::encodeName(dir.path() + "/p").constData(), &after), 0);
@@ -513,7 +528,7 @@ void TestPageStore::hardLinkedPageStaysOneFile()
     QCOMPARE(after.st_nlink, nlink_t(2));
     QCOMPARE(entries(dir.path()), (QStringList{"autre nom", "p"}));
     // Shorter again: no byte of the longer text is left.
-    QVERIFY(writeBy(unsynced, dir.path(), "p", "court", &error));
+    QVERIFY(writeBy(road, dir.path(), "p", "court", &error));
     QCOMPARE(readFile(dir.path() + "/p"), QByteArray("court"));
 }
 
