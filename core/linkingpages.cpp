@@ -7,8 +7,6 @@
 #include "core/titles.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 
 int LinkingPages::linkCount() const
 {
@@ -27,20 +25,6 @@ QStringList LinkingPages::titles() const
     return list;
 }
 
-// Whether the stamp reads as indexed (PageStamp::sizeAndTime()), without building it.
-static bool sameStamp(const PageStamp &stamp, const QByteArray &indexed)
-{
-    char text[64];
-    const std::to_chars_result time = std::to_chars(text, text + 30, stamp.modified);
-    if (time.ec != std::errc())
-        return false;
-    *time.ptr = ' ';
-    const std::to_chars_result size = std::to_chars(time.ptr + 1, text + sizeof text, stamp.size);
-    const int length = int(size.ptr - text);
-    return size.ec == std::errc() && indexed.size() == length &&
-           std::memcmp(indexed.constData(), text, size_t(length)) == 0;
-}
-
 // The titles of the pages that the index does not know as they are now.
 static bool changedSinceIndexed(const PageStore &store, LinkIndex *index, FolderStamps *stamps,
                                 QStringList *titles)
@@ -53,7 +37,8 @@ static bool changedSinceIndexed(const PageStore &store, LinkIndex *index, Folder
     const bool utf8Locale = localeIsUtf8();
     for (const PageStore::Entry &entry : qAsConst(entries)) {
         const auto found = indexed.constFind(entry.name);
-        if (found != indexed.cend() && sameStamp(entry.stamp, *found))
+        if (found != indexed.cend() &&
+            entry.stamp.isSizeAndTime(found->constData(), size_t(found->size())))
             continue;
         QString title;
         if (pageTitleOfName(entry.name.constData(), entry.name.size(), utf8Locale, &title))

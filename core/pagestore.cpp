@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -525,6 +526,16 @@ QString encodingName(const PageEncoding &encoding)
 QByteArray PageStamp::sizeAndTime() const
 {
     return QByteArray::number(modified) + ' ' + QByteArray::number(size);
+}
+
+bool PageStamp::isSizeAndTime(const char *text, size_t length) const
+{
+    char made[48];
+    const std::to_chars_result time = std::to_chars(made, made + 24, modified);
+    *time.ptr = ' ';
+    const std::to_chars_result bytes = std::to_chars(time.ptr + 1, made + sizeof made, size);
+    return time.ec == std::errc() && bytes.ec == std::errc() &&
+           size_t(bytes.ptr - made) == length && std::memcmp(made, text, length) == 0;
 }
 
 PageStore::PageStore(const QString &dir) : folder(dir) {}

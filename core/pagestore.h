@@ -35,6 +35,8 @@ struct PageStamp
 
     // "<modified> <size>": what the search index keeps of a page to find it changed.
     QByteArray sizeAndTime() const;
+    // Whether the length bytes at text are sizeAndTime(), compared without building it.
+    bool isSizeAndTime(const char *text, size_t length) const;
 };
 
 enum class PageRead

@@ -21,7 +21,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -91,17 +90,6 @@ struct Changes
 
     bool isEmpty() const { return gone.empty() && todo.isEmpty(); }
 };
-
-// Whether a stored stamp (the text before the tab) is the page's: "<modified> <size>" as
-// PageStamp::sizeAndTime() writes it, compared without making that text.
-bool sameStamp(const PageStamp &stamp, const char *stored, size_t length)
-{
-    char text[48];
-    char *end = std::to_chars(text, text + 24, stamp.modified).ptr;
-    *end++ = ' ';
-    end = std::to_chars(end, text + sizeof text, stamp.size).ptr;
-    return size_t(end - text) == length && std::memcmp(text, stored, length) == 0;
-}
 
 // The pages of the folder by file name: an open-addressing table of their indexes (a page of
 // a large wiki is found with one or two reads of memory, and the table is freed at once).
@@ -175,7 +163,7 @@ bool findChanges(const PageStore &store, const Xapian::Database &db, Changes *ch
             continue;
         }
         ids[size_t(i)] = it.get_docid();
-        same[size_t(i)] = sameStamp(entries.at(i).stamp, value.data(), tab);
+        same[size_t(i)] = entries.at(i).stamp.isSizeAndTime(value.data(), tab);
     }
 
     struct Todo
