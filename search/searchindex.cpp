@@ -18,10 +18,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -41,6 +45,10 @@ const qint64 batchTextBytes = 4 * 1024 * 1024;
 // (Xapian's compaction): once an update wrote a good part of it, it is compacted when that
 // saves at least a fifth of it.
 const qint64 compactFrom = 4 * 1024 * 1024;
+// A first index of this many pages or more is written in parts, one writer per core (at most
+// maxWriters), each into its own index; the compaction that ends a first index joins them.
+const int partsFromPages = 2000;
+const int maxWriters = 4;
 
 qint64 folderBytes(const QString &folder)
 {
@@ -216,6 +224,10 @@ struct SearchIndex::Private
     // Accented words whose synonyms the index holds already (of this object's writes).
     std::unordered_set<std::string> accentedKnown;
 
+    // The writers of a first index, 0 for one per core (see partsFromPages).
+    int firstIndexWriters = 0;
+    int firstIndexFromPages = partsFromPages;
+
     Xapian::Database *db() const
     {
         if (writer)
@@ -371,35 +383,51 @@ struct SearchIndex::Private
         ++batchPageCount;
     }
 
-    // Writes the index anew in one go, in a folder beside it, and puts it in its place.
-    void compact()
+    // Writes the index anew in one go, in a folder beside it, and puts it in its place. Parts
+    // (indexes of the pages that come after this one's) are joined to it, their pages numbered
+    // after its own: false when they could not be.
+    bool compact(const QStringList &parts = QStringList())
     {
-        const qint64 size = folderBytes(folder);
-        if (size < compactFrom || roomIn(folder) < size)
-            return;
+        qint64 size = folderBytes(folder);
+        for (const QString &part : parts)
+            size += folderBytes(part);
+        if (parts.isEmpty() && (size < compactFrom || roomIn(folder) < size))
+            return true;
+        if (!roomFor(size))
+            return false;
         const QString compacted = folder + QStringLiteral(".compact");
         const QString old = folder + QStringLiteral(".old");
         QDir(compacted).removeRecursively();
         try {
-            Xapian::Database(utf8(QFile::encodeName(folder)))
-                .compact(utf8(QFile::encodeName(compacted)), Xapian::DBCOMPACT_NO_RENUMBER);
-        } catch (const Xapian::Error &) {
+            Xapian::Database sources(utf8(QFile::encodeName(folder)));
+            for (const QString &part : parts)
+                sources.add_database(Xapian::Database(utf8(QFile::encodeName(part))));
+            sources.compact(utf8(QFile::encodeName(compacted)),
+                            parts.isEmpty() ? Xapian::DBCOMPACT_NO_RENUMBER : 0);
+        } catch (const Xapian::Error &e) {
             QDir(compacted).removeRecursively();
-            return;
+            error = writeFailure(e);
+            return false;
         }
-        if (folderBytes(compacted) > size - size / 5) {
+        if (parts.isEmpty() && folderBytes(compacted) > size - size / 5) {
             QDir(compacted).removeRecursively();
-            return;
+            return true;
         }
         // The writer lets go of the folder while it is replaced, then takes the new one.
         writer.reset();
         QDir(old).removeRecursively();
+        bool replaced = false;
         if (QDir().rename(folder, old)) {
-            if (!QDir().rename(compacted, folder))
+            replaced = QDir().rename(compacted, folder);
+            if (!replaced)
                 QDir().rename(old, folder);
         }
         QDir(old).removeRecursively();
         QDir(compacted).removeRecursively();
+        if (!replaced)
+            error = QStringLiteral("écriture de l'index de recherche impossible : le dossier "
+                                   "« %1 » n'a pas pu être remplacé")
+                        .arg(QDir::toNativeSeparators(folder));
         try {
             if (!createWriter())
                 writer.reset();
@@ -409,6 +437,79 @@ struct SearchIndex::Private
             error = QStringLiteral("l'index de recherche est en cours de mise à jour par un "
                                    "autre programme");
         }
+        return replaced;
+    }
+
+    // The folders of the parts of a first index being written (left by a program stopped
+    // while it wrote them).
+    QStringList partFolders() const
+    {
+        const QFileInfo info(folder);
+        QStringList parts;
+        const QStringList names = info.dir().entryList({info.fileName() + QStringLiteral(".part*")},
+                                                       QDir::Dirs | QDir::Hidden);
+        for (const QString &name : names)
+            parts.append(info.dir().filePath(name));
+        return parts;
+    }
+
+    static void removeFolders(const QStringList &folders)
+    {
+        for (const QString &dir : folders)
+            QDir(dir).removeRecursively();
+    }
+
+    // The writers of a first index of so many pages.
+    int writersFor(int pages) const
+    {
+        if (pages < firstIndexFromPages)
+            return 1;
+        const int wanted = firstIndexWriters > 0
+                               ? firstIndexWriters
+                               : std::min(PagePipeline::threadsForMachine(), maxWriters);
+        return std::max(1, std::min(wanted, pages));
+    }
+
+    // A part of a first index, written by its own thread into its own folder.
+    struct Part
+    {
+        std::unique_ptr<Private> index;
+        QVector<PagePipeline::Page> pages;
+        std::atomic<int> done{0};
+        std::atomic<bool> finished{false};
+        bool complete = false;
+        QStringList partial;
+        std::thread thread;
+    };
+
+    static void writePart(Part *part, const std::atomic<bool> *stop, int threads)
+    {
+        Private &out = *part->index;
+        try {
+            out.writer.reset(
+                new Xapian::WritableDatabase(utf8(QFile::encodeName(out.folder)),
+                                             Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_NO_SYNC));
+            PagePipeline pipeline(out.store, part->pages, threads);
+            IndexedPage page;
+            int i = 0;
+            for (; i < part->pages.size() && !*stop && pipeline.next(&page); ++i) {
+                out.beginBatch();
+                out.add(page, 0);
+                if (page.partial)
+                    part->partial.append(page.title);
+                if ((out.batchPageCount >= batchPages || out.batchBytes >= batchTextBytes) &&
+                    !out.endBatch())
+                    break;
+                part->done.store(i + 1, std::memory_order_relaxed);
+            }
+            part->complete = i == part->pages.size() && !*stop && out.endBatch();
+            out.writer.reset();
+        } catch (const Xapian::Error &e) {
+            out.dropWriter(out.writeFailure(e));
+        } catch (const std::exception &) {
+            out.dropWriter(QStringLiteral("mémoire insuffisante pour l'index de recherche"));
+        }
+        part->finished.store(true);
     }
 
     IndexUpdate updateOnce(const Progress &progress)
@@ -421,6 +522,8 @@ struct SearchIndex::Private
             return result;
         }
         result.pages = changes.pages;
+        // Parts of a first index that a stopped program left.
+        removeFolders(partFolders());
         if (changes.isEmpty())
             return result;
         // The room is checked before each batch is written, not for the whole update at once:
@@ -434,10 +537,48 @@ struct SearchIndex::Private
         result.removed = int(changes.gone.size());
 
         const int total = changes.todo.size();
+        // A first index is written in parts, side by side: this writer takes the first pages
+        // (searchable as they are written), each other writer the pages after, in their order.
+        const int writers = writer->get_lastdocid() == 0 ? writersFor(total) : 1;
+        std::vector<std::unique_ptr<Part>> parts;
+        std::atomic<bool> stop{false};
+        const int threads = std::max(1, PagePipeline::threadsForMachine() / writers);
+        const int own = total / writers + (total % writers);
+        for (int w = 1; w < writers; ++w) {
+            std::unique_ptr<Part> part(new Part);
+            part->index.reset(new Private);
+            part->index->store = store;
+            part->index->folder = folder + QStringLiteral(".part%1").arg(w);
+            part->pages = changes.todo.mid(own + (w - 1) * (total / writers), total / writers);
+            part->thread = std::thread(writePart, part.get(), &stop, threads);
+            parts.push_back(std::move(part));
+        }
+        const auto partsDone = [&] {
+            int done = 0;
+            for (const auto &part : parts)
+                done += part->done.load(std::memory_order_relaxed);
+            return done;
+        };
+        // Stops the parts' writers and throws their folders away.
+        const auto dropParts = [&] {
+            stop = true;
+            QStringList folders;
+            for (const auto &part : parts) {
+                if (part->thread.joinable())
+                    part->thread.join();
+                folders.append(part->index->folder);
+            }
+            removeFolders(folders);
+            parts.clear();
+        };
+        const auto joinedParts = qScopeGuard(dropParts);
+
         const Xapian::WritableDatabase *current = writer.get();
-        PagePipeline pipeline(store, changes.todo, PagePipeline::threadsForMachine());
+        PagePipeline pipeline(store, parts.empty() ? changes.todo : changes.todo.mid(0, own),
+                              threads);
         IndexedPage page;
-        for (int i = 0; i < total && pipeline.next(&page); ++i) {
+        bool stopped = false;
+        for (int i = 0; i < own && pipeline.next(&page); ++i) {
             beginBatch();
             add(page, changes.todoIds.at(size_t(i)));
             if (page.partial)
@@ -447,8 +588,9 @@ struct SearchIndex::Private
                 result.complete = false;
                 return result;
             }
-            if (progress && !progress(i + 1, total)) {
+            if (progress && !progress(i + 1 + partsDone(), total)) {
                 result.complete = i + 1 == total;
+                stopped = true;
                 break;
             }
             // A failed commit from the progress function drops the writer, and a damaged
@@ -462,12 +604,68 @@ struct SearchIndex::Private
             result.complete = false;
             return result;
         }
+        if (!parts.empty()) {
+            if (stopped || result.indexed != own) {
+                result.complete = false;
+                return result;
+            }
+            return joinParts(&result, &parts, progress, total);
+        }
         const int written = result.indexed + result.removed;
         if (result.complete && 4 * qint64(written) >= qint64(writer->get_doccount()))
             compact();
         return result;
     }
+
+    // Waits for the parts of a first index, telling how far they are, and joins them to the
+    // index.
+    IndexUpdate joinParts(IndexUpdate *result, std::vector<std::unique_ptr<Part>> *parts,
+                          const Progress &progress, int total)
+    {
+        const Xapian::WritableDatabase *current = writer.get();
+        for (const auto &part : *parts) {
+            while (!part->finished.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                int done = result->indexed;
+                for (const auto &each : *parts)
+                    done += each->done.load(std::memory_order_relaxed);
+                if ((progress && !progress(done, total)) || writer.get() != current) {
+                    result->complete = false;
+                    return *result;
+                }
+            }
+        }
+        QStringList folders;
+        for (const auto &part : *parts) {
+            part->thread.join();
+            if (!part->complete) {
+                error = part->index->error;
+                result->complete = false;
+                return *result;
+            }
+            folders.append(part->index->folder);
+        }
+        if (!compact(folders)) {
+            result->complete = false;
+            return *result;
+        }
+        for (const auto &part : *parts) {
+            result->indexed += part->pages.size();
+            result->partial += part->partial;
+        }
+        removeFolders(folders);
+        parts->clear();
+        if (progress)
+            progress(total, total);
+        return *result;
+    }
 };
+
+void SearchIndex::setFirstIndexWriters(int writers, int fromPages)
+{
+    d->firstIndexWriters = writers;
+    d->firstIndexFromPages = fromPages;
+}
 
 SearchIndex::SearchIndex(const QString &wikiDir) : d(new Private)
 {
