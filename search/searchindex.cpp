@@ -49,6 +49,11 @@ const qint64 compactFrom = 4 * 1024 * 1024;
 // maxWriters), each into its own index; the compaction that ends a first index joins them.
 const int partsFromPages = 2000;
 const int maxWriters = 4;
+// Each writer takes a part after the other, so that they end together: a few parts for each,
+// not too many (the compaction joins the parts' lists of pages side by side, each part adding
+// to the index's size).
+const int partsPerWriter = 4;
+const int maxPartPages = 5000;
 
 qint64 folderBytes(const QString &folder)
 {
@@ -470,47 +475,91 @@ struct SearchIndex::Private
         return std::max(1, std::min(wanted, pages));
     }
 
-    // A part of a first index, written by its own thread into its own folder.
+    // A part of a first index, written into its own folder.
     struct Part
     {
         std::unique_ptr<Private> index;
         QVector<PagePipeline::Page> pages;
         std::atomic<int> done{0};
-        std::atomic<bool> finished{false};
         bool complete = false;
         QStringList partial;
-        std::thread thread;
     };
 
-    static void writePart(Part *part, const std::atomic<bool> *stop, int threads)
+    // The parts of a first index after the pages of the index itself, taken in turn by the
+    // writers.
+    struct Parts
     {
-        Private &out = *part->index;
-        try {
-            out.writer.reset(
-                new Xapian::WritableDatabase(utf8(QFile::encodeName(out.folder)),
-                                             Xapian::DB_CREATE_OR_OVERWRITE | Xapian::DB_NO_SYNC));
-            PagePipeline pipeline(out.store, part->pages, threads);
-            IndexedPage page;
-            int i = 0;
-            for (; i < part->pages.size() && !*stop && pipeline.next(&page); ++i) {
-                out.beginBatch();
-                out.add(page, 0);
-                if (page.partial)
-                    part->partial.append(page.title);
-                if ((out.batchPageCount >= batchPages || out.batchBytes >= batchTextBytes) &&
-                    !out.endBatch())
-                    break;
-                part->done.store(i + 1, std::memory_order_relaxed);
-            }
-            part->complete = i == part->pages.size() && !*stop && out.endBatch();
-            out.writer.reset();
-        } catch (const Xapian::Error &e) {
-            out.dropWriter(out.writeFailure(e));
-        } catch (const std::exception &) {
-            out.dropWriter(QStringLiteral("mémoire insuffisante pour l'index de recherche"));
+        std::vector<std::unique_ptr<Part>> parts;
+        std::atomic<size_t> next{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        std::atomic<int> threadsFinished{0};
+        int pipelineThreads = 0;
+
+        int done() const
+        {
+            int pages = 0;
+            for (const auto &part : parts)
+                pages += part->done.load(std::memory_order_relaxed);
+            return pages;
         }
-        part->finished.store(true);
-    }
+
+        // Writes the parts not taken yet; onPage (when given) is called after each page and
+        // stops every writer by returning false.
+        void write(const std::function<bool()> &onPage)
+        {
+            for (size_t k = next++; k < parts.size() && !stop; k = next++) {
+                if (!writePart(parts[k].get(), onPage))
+                    stop = true;
+            }
+        }
+
+        // Stops the writers and throws the parts away.
+        void drop()
+        {
+            stop = true;
+            for (std::thread &thread : threads)
+                thread.join();
+            threads.clear();
+            for (const auto &part : parts)
+                QDir(part->index->folder).removeRecursively();
+            parts.clear();
+        }
+
+        bool writePart(Part *part, const std::function<bool()> &onPage)
+        {
+            Private &out = *part->index;
+            try {
+                out.writer.reset(new Xapian::WritableDatabase(utf8(QFile::encodeName(out.folder)),
+                                                              Xapian::DB_CREATE_OR_OVERWRITE |
+                                                                  Xapian::DB_NO_SYNC));
+                PagePipeline pipeline(out.store, part->pages, pipelineThreads);
+                IndexedPage page;
+                for (int i = 0; i < part->pages.size() && pipeline.next(&page); ++i) {
+                    out.beginBatch();
+                    out.add(page, 0);
+                    if (page.partial)
+                        part->partial.append(page.title);
+                    if ((out.batchPageCount >= batchPages || out.batchBytes >= batchTextBytes) &&
+                        !out.endBatch())
+                        return false;
+                    part->done.store(i + 1, std::memory_order_relaxed);
+                    if (stop || (onPage && !onPage()))
+                        return false;
+                }
+                if (!out.endBatch())
+                    return false;
+                out.writer.reset();
+                part->complete = true;
+                return true;
+            } catch (const Xapian::Error &e) {
+                out.dropWriter(out.writeFailure(e));
+            } catch (const std::exception &) {
+                out.dropWriter(QStringLiteral("mémoire insuffisante pour l'index de recherche"));
+            }
+            return false;
+        }
+    };
 
     IndexUpdate updateOnce(const Progress &progress)
     {
@@ -537,45 +586,37 @@ struct SearchIndex::Private
         result.removed = int(changes.gone.size());
 
         const int total = changes.todo.size();
-        // A first index is written in parts, side by side: this writer takes the first pages
-        // (searchable as they are written), each other writer the pages after, in their order.
+        // A first index is written in parts side by side, each into its own folder but the
+        // first, which this writer writes into the index (searchable as it is written).
         const int writers = writer->get_lastdocid() == 0 ? writersFor(total) : 1;
-        std::vector<std::unique_ptr<Part>> parts;
-        std::atomic<bool> stop{false};
-        const int threads = std::max(1, PagePipeline::threadsForMachine() / writers);
-        const int own = total / writers + (total % writers);
-        for (int w = 1; w < writers; ++w) {
-            std::unique_ptr<Part> part(new Part);
-            part->index.reset(new Private);
-            part->index->store = store;
-            part->index->folder = folder + QStringLiteral(".part%1").arg(w);
-            part->pages = changes.todo.mid(own + (w - 1) * (total / writers), total / writers);
-            part->thread = std::thread(writePart, part.get(), &stop, threads);
-            parts.push_back(std::move(part));
-        }
-        const auto partsDone = [&] {
-            int done = 0;
-            for (const auto &part : parts)
-                done += part->done.load(std::memory_order_relaxed);
-            return done;
-        };
-        // Stops the parts' writers and throws their folders away.
-        const auto dropParts = [&] {
-            stop = true;
-            QStringList folders;
-            for (const auto &part : parts) {
-                if (part->thread.joinable())
-                    part->thread.join();
-                folders.append(part->index->folder);
+        Parts parts;
+        const auto dropParts = qScopeGuard([&] { parts.drop(); });
+        // Each writer of a first index in parts reads and analyzes its pages with the cores
+        // left to it, on its own thread when there are none.
+        const int cores = PagePipeline::threadsForMachine();
+        parts.pipelineThreads = writers == 1 ? cores : cores / writers - 1;
+        int own = total;
+        if (writers > 1) {
+            own = std::max(1, std::min(maxPartPages, total / (partsPerWriter * writers)));
+            for (int from = own; from < total; from += own) {
+                std::unique_ptr<Part> part(new Part);
+                part->index.reset(new Private);
+                part->index->store = store;
+                part->index->folder = folder + QStringLiteral(".part%1").arg(parts.parts.size());
+                part->pages = changes.todo.mid(from, own);
+                parts.parts.push_back(std::move(part));
             }
-            removeFolders(folders);
-            parts.clear();
-        };
-        const auto joinedParts = qScopeGuard(dropParts);
+            for (int w = 1; w < writers; ++w) {
+                parts.threads.emplace_back([&parts] {
+                    parts.write(std::function<bool()>());
+                    ++parts.threadsFinished;
+                });
+            }
+        }
 
         const Xapian::WritableDatabase *current = writer.get();
-        PagePipeline pipeline(store, parts.empty() ? changes.todo : changes.todo.mid(0, own),
-                              threads);
+        PagePipeline pipeline(store, writers == 1 ? changes.todo : changes.todo.mid(0, own),
+                              parts.pipelineThreads);
         IndexedPage page;
         bool stopped = false;
         for (int i = 0; i < own && pipeline.next(&page); ++i) {
@@ -588,7 +629,7 @@ struct SearchIndex::Private
                 result.complete = false;
                 return result;
             }
-            if (progress && !progress(i + 1 + partsDone(), total)) {
+            if (progress && !progress(i + 1 + parts.done(), total)) {
                 result.complete = i + 1 == total;
                 stopped = true;
                 break;
@@ -604,7 +645,7 @@ struct SearchIndex::Private
             result.complete = false;
             return result;
         }
-        if (!parts.empty()) {
+        if (writers > 1) {
             if (stopped || result.indexed != own) {
                 result.complete = false;
                 return result;
@@ -617,29 +658,28 @@ struct SearchIndex::Private
         return result;
     }
 
-    // Waits for the parts of a first index, telling how far they are, and joins them to the
-    // index.
-    IndexUpdate joinParts(IndexUpdate *result, std::vector<std::unique_ptr<Part>> *parts,
-                          const Progress &progress, int total)
+    // Writes the parts of a first index left by the other writers, waits for them (telling
+    // how far they are) and joins them to the index.
+    IndexUpdate joinParts(IndexUpdate *result, Parts *parts, const Progress &progress, int total)
     {
         const Xapian::WritableDatabase *current = writer.get();
-        for (const auto &part : *parts) {
-            while (!part->finished.load()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                int done = result->indexed;
-                for (const auto &each : *parts)
-                    done += each->done.load(std::memory_order_relaxed);
-                if ((progress && !progress(done, total)) || writer.get() != current) {
-                    result->complete = false;
-                    return *result;
-                }
+        const auto goOn = [&] {
+            return (!progress || progress(result->indexed + parts->done(), total)) &&
+                   writer.get() == current;
+        };
+        parts->write(goOn);
+        while (parts->threadsFinished < int(parts->threads.size())) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!goOn()) {
+                result->complete = false;
+                return *result;
             }
         }
         QStringList folders;
-        for (const auto &part : *parts) {
-            part->thread.join();
+        for (const auto &part : parts->parts) {
             if (!part->complete) {
-                error = part->index->error;
+                if (!part->index->error.isEmpty())
+                    error = part->index->error;
                 result->complete = false;
                 return *result;
             }
@@ -649,12 +689,10 @@ struct SearchIndex::Private
             result->complete = false;
             return *result;
         }
-        for (const auto &part : *parts) {
+        for (const auto &part : parts->parts) {
             result->indexed += part->pages.size();
             result->partial += part->partial;
         }
-        removeFolders(folders);
-        parts->clear();
         if (progress)
             progress(total, total);
         return *result;
