@@ -30,6 +30,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The version of what the index holds (the terms of textanalyzer.h, the spelling data and the
@@ -62,6 +64,14 @@ qint64 folderBytes(const QString &folder)
     for (const QFileInfo &file : files)
         bytes += file.size();
     return bytes;
+}
+
+ino_t folderInode(const QString &folder)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return 0;
+    return info.st_ino;
 }
 
 std::string utf8(const QString &text)
@@ -216,6 +226,8 @@ struct SearchIndex::Private
     QString folder;
     std::unique_ptr<Xapian::WritableDatabase> writer;
     std::unique_ptr<Xapian::Database> reader;
+    // The index folder the reader opened: a compaction puts another folder in its place.
+    ino_t readerFolder = 0;
     QString error;
     bool locked = false;
     TextAnalyzer analyzer;
@@ -768,6 +780,7 @@ bool SearchIndex::openForReading()
     close();
     d->error.clear();
     try {
+        d->readerFolder = folderInode(d->folder);
         d->reader.reset(new Xapian::Database(utf8(QFile::encodeName(d->folder))));
         if (d->reader->get_metadata(formatKey) == formatVersion)
             return true;
@@ -784,6 +797,9 @@ bool SearchIndex::reopen()
     if (d->writer)
         return true;
     if (!d->reader)
+        return openForReading();
+    // A reader of a folder that was replaced would go on reading the files it had open.
+    if (folderInode(d->folder) != d->readerFolder)
         return openForReading();
     try {
         if (d->reader->reopen() && d->reader->get_metadata(formatKey) != formatVersion)

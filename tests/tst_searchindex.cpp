@@ -818,6 +818,44 @@ private slots:
         QCOMPARE(partFolders(folder), QStringList());
     }
 
+    void aReaderSeesTheIndexAfterItsCompaction_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("writers");
+        QTest::newRow("first index in parts") << 60 << 2;
+        QTest::newRow("first index by one writer, compacted") << 1500 << 1;
+    }
+
+    void aReaderSeesTheIndexAfterItsCompaction()
+    {
+        // The window's reader opened the empty index before the first index was written,
+        // then compacted into a folder put in the place of the index's.
+        QFETCH(int, pages);
+        QFETCH(int, writers);
+        QTemporaryDir dir;
+        makeVariedWiki(dir.path(), pages);
+        QByteArray filler;
+        for (int i = 0; i < 400; ++i)
+            filler += " mot" + QByteArray::number(i * 7919);
+        if (pages > 100) {
+            for (int p = 0; p < pages; ++p)
+                writeFile(dir.filePath(QStringLiteral("Note %1").arg(p)),
+                          readFile(dir.filePath(QStringLiteral("Note %1").arg(p))) + filler +
+                              QByteArray::number(p));
+        }
+        QDir(SearchIndex::folderFor(dir.path())).removeRecursively();
+        SearchIndex writer(dir.path());
+        writer.setFirstIndexWriters(writers, 2);
+        QVERIFY(writer.openForWriting());
+        SearchIndex reader(dir.path());
+        QVERIFY(reader.openForReading());
+        QCOMPARE(reader.pageCount(), 0);
+        QVERIFY(writer.update().complete);
+        QVERIFY(reader.reopen());
+        QCOMPARE(reader.pageCount(), pages);
+        QCOMPARE(titles(reader.search("mot42", 10)), QStringList{"Note 42"});
+    }
+
     void partsLeftByAStoppedProgramAreRemoved()
     {
         QTemporaryDir dir;
