@@ -52,10 +52,9 @@ const qint64 compactFrom = 4 * 1024 * 1024;
 const int partsFromPages = 2000;
 const int maxWriters = 4;
 // Each writer takes a part after the other, so that they end together: a few parts for each,
-// not too many (the compaction joins the parts' lists of pages side by side, each part adding
-// to the index's size).
+// not more (the compaction puts the parts' lists of pages side by side, each part adding to the
+// index's size).
 const int partsPerWriter = 4;
-const int maxPartPages = 5000;
 
 qint64 folderBytes(const QString &folder)
 {
@@ -609,7 +608,7 @@ struct SearchIndex::Private
         parts.pipelineThreads = writers == 1 ? cores : cores / writers - 1;
         int own = total;
         if (writers > 1) {
-            own = std::max(1, std::min(maxPartPages, total / (partsPerWriter * writers)));
+            own = std::max(1, total / (partsPerWriter * writers));
             for (int from = own; from < total; from += own) {
                 std::unique_ptr<Part> part(new Part);
                 part->index.reset(new Private);
