@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -667,6 +668,33 @@ QStringList changedPages(GitRepository &repository, git_tree *from, git_tree *to
     return titles;
 }
 
+// The index entry of a page file just written with the bytes of the blob id, as a checkout
+// makes it: the blob and the file's state, so that the file is not read and hashed again. False
+// for anything but a plain file (a link), which the index reads itself.
+bool indexEntryOfWritten(const GitRepository &repository, const QString &title,
+                         const QByteArray &path, const git_oid *id, git_index_entry *entry)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(repository.wikiDir() + QLatin1Char('/') + title).constData(),
+                &info) != 0 ||
+        !S_ISREG(info.st_mode))
+        return false;
+    memset(entry, 0, sizeof *entry);
+    entry->ctime.seconds = int32_t(info.st_ctim.tv_sec);
+    entry->ctime.nanoseconds = uint32_t(info.st_ctim.tv_nsec);
+    entry->mtime.seconds = int32_t(info.st_mtim.tv_sec);
+    entry->mtime.nanoseconds = uint32_t(info.st_mtim.tv_nsec);
+    entry->dev = uint32_t(info.st_dev);
+    entry->ino = uint32_t(info.st_ino);
+    entry->mode = info.st_mode & S_IXUSR ? GIT_FILEMODE_BLOB_EXECUTABLE : GIT_FILEMODE_BLOB;
+    entry->uid = uint32_t(info.st_uid);
+    entry->gid = uint32_t(info.st_gid);
+    entry->file_size = uint32_t(info.st_size);
+    git_oid_cpy(&entry->id, id);
+    entry->path = path.constData();
+    return true;
+}
+
 // Brings the folder, the index and the branch from the commit ours (null before the first
 // commit) to the commit target: the pages first, each written whole, then the index, then the
 // branch, so that a stop anywhere leaves the next sync a folder it can commit and merge again.
@@ -694,6 +722,8 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
         QByteArray path;
         bool present;
         git_oid id;
+        git_index_entry entry; // as written, when the file is a plain one
+        bool stated = false;
     };
     QVector<Change> pages;
     QList<QByteArray> others;
@@ -707,7 +737,7 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
             others.append(QByteArray(path));
             continue;
         }
-        Change change{title, QByteArray(path), present, {}};
+        Change change{title, QByteArray(path), present, {}, {}, false};
         git_oid_cpy(&change.id, &delta->new_file.id);
         pages.append(change);
     }
@@ -745,14 +775,17 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
     }
 
     QStringList written;
-    for (const Change &change : qAsConst(pages)) {
+    for (Change &change : pages) {
         QString error;
         bool done;
         if (change.present) {
             const QByteArray bytes = blobBytes(repo, &change.id);
             done = store.writeBytesLater(change.title, bytes, &error);
-            if (done)
+            if (done) {
                 written.append(change.title);
+                change.stated = indexEntryOfWritten(repository, change.title, change.path,
+                                                    &change.id, &change.entry);
+            }
         } else {
             done = store.remove(change.title, &error);
             if (done)
@@ -797,9 +830,13 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
     if (code == 0)
         code = git_index_read(rawIndex, 0);
     for (int i = 0; code == 0 && i < pages.size(); ++i) {
-        code = pages.at(i).present
-                   ? git_index_add_bypath(rawIndex, pages.at(i).path.constData())
-                   : git_index_remove_bypath(rawIndex, pages.at(i).path.constData());
+        const Change &change = pages.at(i);
+        if (change.stated)
+            code = git_index_add(rawIndex, &change.entry);
+        else if (change.present)
+            code = git_index_add_bypath(rawIndex, change.path.constData());
+        else
+            code = git_index_remove_bypath(rawIndex, change.path.constData());
     }
     git_oid indexTree;
     if (code == 0 && (git_index_write_tree(&indexTree, rawIndex) != 0 ||

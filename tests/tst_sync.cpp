@@ -98,6 +98,7 @@ private slots:
     void remoteOnThisMachine_data();
     void remoteOnThisMachine();
     void damagedObjectOfTheRemote();
+    void pageChangedRightAfterASync();
     void errors_data();
     void errors();
 
@@ -407,6 +408,27 @@ void TestSync::damagedObjectOfTheRemote()
     QVERIFY2(!result.error.isEmpty(), "a failed sync says why");
     COMPARE_PAGES(pagesIn(setup.b), (Pages{{"Page", "ancien\n"}}));
     QCOMPARE(git(setup.b, {"rev-parse", "HEAD"}), head);
+}
+
+// A page received by a sync, then changed by another program at once (the same size): the next
+// commit takes the change.
+void TestSync::pageChangedRightAfterASync()
+{
+    const Setup setup = twoMachines({{"Page", "ancien\n"}, {"Autre", "x\n"}});
+    putPages(setup.a, {{"Page", "reçu\n"}});
+    QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
+    const SyncResult result = syncAs(setup.b, setup.remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.received, QStringList{"Page"});
+    putPages(setup.b, {{"Page", "autre\n"}});
+
+    GitRepository repository;
+    QString error;
+    QVERIFY(repository.open(setup.b, false, &error));
+    QStringList titles;
+    QVERIFY2(repository.commitChanges(machineAuthor(bureau), &titles, &error), qPrintable(error));
+    QCOMPARE(titles, QStringList{"Page"});
+    QCOMPARE(git(setup.b, {"show", "HEAD:Page"}), QByteArray("autre\n"));
 }
 
 void TestSync::errors_data()
