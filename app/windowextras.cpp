@@ -55,6 +55,8 @@ void restoreWindowGeometry(QWidget *window)
 
 void saveWindowGeometry(const QWidget *window)
 {
+    if (!window->windowHandle())
+        return;
     QSettings().setValue(Session::windowGeometry, window->saveGeometry());
 }
 
@@ -69,6 +71,8 @@ void restorePanelsSplitter(QSplitter *splitter)
 
 void savePanelsSplitter(const QSplitter *splitter)
 {
+    if (!splitter->window()->windowHandle())
+        return;
     QSettings().setValue(Session::panelsSplitter, splitter->saveState());
 }
 

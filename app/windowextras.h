@@ -23,14 +23,16 @@ QSize comfortableWindowSize(const QRect &available);
 // comfortableWindowSize() for its screen.
 void restoreWindowGeometry(QWidget *window);
 
-// Writes the window's geometry to the settings key windowGeometry.
+// Writes the window's geometry to the settings key windowGeometry. A window that was never on
+// screen has no place of its own: the key keeps the last one.
 void saveWindowGeometry(const QWidget *window);
 
 // Puts the line between the page tree and the tabs where the settings key panelsSplitter left
 // it. The tabs take whatever the window gains or loses in width.
 void restorePanelsSplitter(QSplitter *splitter);
 
-// Writes the place of that line to the settings key panelsSplitter.
+// Writes the place of that line to the settings key panelsSplitter, unless the window was never
+// on screen.
 void savePanelsSplitter(const QSplitter *splitter);
 
 // Shortcuts without a menu entry: Enter (or Return) on an item of the page tree opens it as a

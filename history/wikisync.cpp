@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -267,6 +269,142 @@ git_remote_callbacks callbacksFor(Context *context)
     callbacks.push_negotiation = pushNegotiation;
     callbacks.payload = context;
     return callbacks;
+}
+
+// The folder of a remote on this machine (a path or a file:// URL), as libgit2 tells them from
+// the others; empty for a remote reached over the network.
+QString localFolderOf(const QString &url)
+{
+    if (url.startsWith(QLatin1String("file://")))
+        return QUrl(url).toLocalFile();
+    return QFileInfo(url).isDir() ? url : QString();
+}
+
+// Hands a pack to the repository's own pack writer in large pieces: each piece costs that
+// writer a mapping of the pack file, which libgit2's local transport made for every object.
+struct PackPieces
+{
+    git_odb_writepack *writer = nullptr;
+    git_indexer_progress *stats = nullptr;
+    QByteArray piece;
+    int flush()
+    {
+        const int code = piece.isEmpty() ? 0
+                                         : writer->append(writer, piece.constData(),
+                                                          size_t(piece.size()), stats);
+        piece.clear();
+        return code;
+    }
+    static int add(void *data, size_t size, void *payload)
+    {
+        auto *pieces = static_cast<PackPieces *>(payload);
+        pieces->piece.append(static_cast<const char *>(data), int(size));
+        return pieces->piece.size() < (8 << 20) ? 0 : pieces->flush();
+    }
+};
+
+// Copies into `to` the commits from `tip` down, with their trees and blobs, that `from` has and
+// `to` lacks, as a pack that `to` indexes and checks object by object, as a fetch's.
+int copyObjects(git_repository *from, git_repository *to, const git_oid *tip,
+                git_indexer_progress_cb progress, void *payload)
+{
+    git_odb *rawOdb = nullptr;
+    int code = git_repository_odb(&rawOdb, to);
+    git::Odb odb(rawOdb);
+    git_revwalk *rawWalk = nullptr;
+    if (code == 0)
+        code = git_revwalk_new(&rawWalk, from);
+    Walk walk(rawWalk);
+    if (code == 0)
+        code = git_revwalk_push(rawWalk, tip);
+    // The commits `to` holds already, at the edge of those it lacks (their ancestors are there
+    // too), are left out with everything they reach.
+    QVector<git_oid> pending{*tip};
+    QSet<QByteArray> seen;
+    while (code == 0 && !pending.isEmpty()) {
+        const git_oid id = pending.takeLast();
+        const QByteArray key(reinterpret_cast<const char *>(id.id), GIT_OID_RAWSZ);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        if (git_odb_exists(rawOdb, &id)) {
+            code = git_revwalk_hide(rawWalk, &id);
+            continue;
+        }
+        git_commit *raw = nullptr;
+        code = git_commit_lookup(&raw, from, &id);
+        Commit commit(raw);
+        for (unsigned i = 0; code == 0 && i < git_commit_parentcount(raw); ++i)
+            pending.append(*git_commit_parent_id(raw, i));
+    }
+    git_packbuilder *rawBuilder = nullptr;
+    if (code == 0)
+        code = git_packbuilder_new(&rawBuilder, from);
+    git::PackBuilder builder(rawBuilder);
+    if (code == 0) {
+        git_packbuilder_set_threads(rawBuilder, 0); // one per processor
+        code = git_packbuilder_insert_walk(rawBuilder, rawWalk);
+    }
+    if (code != 0 || git_packbuilder_object_count(rawBuilder) == 0)
+        return code;
+    git_odb_writepack *writer = nullptr;
+    code = git_odb_write_pack(&writer, rawOdb, progress, payload);
+    if (code != 0)
+        return code;
+    git_indexer_progress stats;
+    memset(&stats, 0, sizeof stats);
+    PackPieces pieces{writer, &stats, QByteArray()};
+    code = git_packbuilder_foreach(rawBuilder, &PackPieces::add, &pieces);
+    if (code == 0)
+        code = pieces.flush();
+    if (code == 0)
+        code = writer->commit(writer, &stats);
+    writer->free(writer);
+    return code;
+}
+
+// The repository of a remote on this machine, opened as libgit2's local transport does.
+git::Repository openLocalRemote(const QString &folder)
+{
+    git_repository *raw = nullptr;
+    if (folder.isEmpty() || git_repository_open_ext(&raw, QFile::encodeName(folder).constData(),
+                                                    GIT_REPOSITORY_OPEN_NO_SEARCH, nullptr) != 0)
+        return git::Repository();
+    return git::Repository(raw);
+}
+
+int sendProgress(const git_indexer_progress *stats, void *payload)
+{
+    auto *context = static_cast<Context *>(payload);
+    if (!context->questions->progress(QStringLiteral("Envoi"), int(stats->indexed_objects),
+                                      int(stats->total_objects))) {
+        context->error = QStringLiteral("synchronisation annulée");
+        return GIT_EUSER;
+    }
+    return 0;
+}
+
+// Pushes the commit ours to the branch remoteRef of a bare repository on this machine, moved
+// only from the commit theirs (null: a branch it does not have yet). rejected is set when the
+// branch moved meanwhile.
+int pushToLocal(git_repository *repo, git_repository *remote, const QByteArray &remoteRef,
+                const git_oid *ours, const git_oid *theirs, Context *context, bool *rejected)
+{
+    *rejected = false;
+    int code = copyObjects(repo, remote, ours, sendProgress, context);
+    if (code != 0)
+        return code;
+    git_reference *raw = nullptr;
+    code = theirs ? git_reference_create_matching(&raw, remote, remoteRef.constData(), ours, 1,
+                                                  theirs, "pluvo: synchronisation")
+                  : git_reference_create(&raw, remote, remoteRef.constData(), ours, 0,
+                                         "pluvo: synchronisation");
+    git_reference_free(raw);
+    if (code == GIT_EMODIFIED || code == GIT_EEXISTS) {
+        *rejected = true;
+        return 0;
+    }
+    return code;
 }
 
 // The port an SSH URL names (22 by default).
@@ -530,6 +668,33 @@ QStringList changedPages(GitRepository &repository, git_tree *from, git_tree *to
     return titles;
 }
 
+// The index entry of a page file just written with the bytes of the blob id, as a checkout
+// makes it: the blob and the file's state, so that the file is not read and hashed again. False
+// for anything but a plain file (a link), which the index reads itself.
+bool indexEntryOfWritten(const GitRepository &repository, const QString &title,
+                         const QByteArray &path, const git_oid *id, git_index_entry *entry)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(repository.wikiDir() + QLatin1Char('/') + title).constData(),
+                &info) != 0 ||
+        !S_ISREG(info.st_mode))
+        return false;
+    memset(entry, 0, sizeof *entry);
+    entry->ctime.seconds = int32_t(info.st_ctim.tv_sec);
+    entry->ctime.nanoseconds = uint32_t(info.st_ctim.tv_nsec);
+    entry->mtime.seconds = int32_t(info.st_mtim.tv_sec);
+    entry->mtime.nanoseconds = uint32_t(info.st_mtim.tv_nsec);
+    entry->dev = uint32_t(info.st_dev);
+    entry->ino = uint32_t(info.st_ino);
+    entry->mode = info.st_mode & S_IXUSR ? GIT_FILEMODE_BLOB_EXECUTABLE : GIT_FILEMODE_BLOB;
+    entry->uid = uint32_t(info.st_uid);
+    entry->gid = uint32_t(info.st_gid);
+    entry->file_size = uint32_t(info.st_size);
+    git_oid_cpy(&entry->id, id);
+    entry->path = path.constData();
+    return true;
+}
+
 // Brings the folder, the index and the branch from the commit ours (null before the first
 // commit) to the commit target: the pages first, each written whole, then the index, then the
 // branch, so that a stop anywhere leaves the next sync a folder it can commit and merge again.
@@ -557,6 +722,8 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
         QByteArray path;
         bool present;
         git_oid id;
+        git_index_entry entry; // as written, when the file is a plain one
+        bool stated = false;
     };
     QVector<Change> pages;
     QList<QByteArray> others;
@@ -570,7 +737,7 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
             others.append(QByteArray(path));
             continue;
         }
-        Change change{title, QByteArray(path), present, {}};
+        Change change{title, QByteArray(path), present, {}, {}, false};
         git_oid_cpy(&change.id, &delta->new_file.id);
         pages.append(change);
     }
@@ -608,14 +775,17 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
     }
 
     QStringList written;
-    for (const Change &change : qAsConst(pages)) {
+    for (Change &change : pages) {
         QString error;
         bool done;
         if (change.present) {
             const QByteArray bytes = blobBytes(repo, &change.id);
             done = store.writeBytesLater(change.title, bytes, &error);
-            if (done)
+            if (done) {
                 written.append(change.title);
+                change.stated = indexEntryOfWritten(repository, change.title, change.path,
+                                                    &change.id, &change.entry);
+            }
         } else {
             done = store.remove(change.title, &error);
             if (done)
@@ -660,9 +830,13 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
     if (code == 0)
         code = git_index_read(rawIndex, 0);
     for (int i = 0; code == 0 && i < pages.size(); ++i) {
-        code = pages.at(i).present
-                   ? git_index_add_bypath(rawIndex, pages.at(i).path.constData())
-                   : git_index_remove_bypath(rawIndex, pages.at(i).path.constData());
+        const Change &change = pages.at(i);
+        if (change.stated)
+            code = git_index_add(rawIndex, &change.entry);
+        else if (change.present)
+            code = git_index_add_bypath(rawIndex, change.path.constData());
+        else
+            code = git_index_remove_bypath(rawIndex, change.path.constData());
     }
     git_oid indexTree;
     if (code == 0 && (git_index_write_tree(&indexTree, rawIndex) != 0 ||
@@ -812,6 +986,7 @@ SyncResult syncWiki(GitRepository &repository, const SyncOptions &options, SyncQ
     }
 
     const QByteArray url = options.url.toUtf8();
+    const QString localFolder = localFolderOf(options.url);
     for (result.attempts = 1; result.attempts <= options.attempts; ++result.attempts) {
         git_remote *rawRemote = nullptr;
         int code = git_remote_create_anonymous(&rawRemote, repo, url.constData());
@@ -869,7 +1044,9 @@ SyncResult syncWiki(GitRepository &repository, const SyncOptions &options, SyncQ
                 git_fetch_options fetchOptions = GIT_FETCH_OPTIONS_INIT;
                 fetchOptions.callbacks = callbacks;
                 fetchOptions.download_tags = GIT_REMOTE_DOWNLOAD_TAGS_NONE;
-                code = git_remote_download(rawRemote, &refs, &fetchOptions);
+                const git::Repository local = openLocalRemote(localFolder);
+                code = local ? copyObjects(local.get(), repo, &theirs, transferProgress, &context)
+                             : git_remote_download(rawRemote, &refs, &fetchOptions);
                 if (code != 0) {
                     result.error = failure(context,
                                            QStringLiteral("réception depuis « ") + options.url +
@@ -937,7 +1114,13 @@ SyncResult syncWiki(GitRepository &repository, const SyncOptions &options, SyncQ
         git_push_options pushOptions = GIT_PUSH_OPTIONS_INIT;
         pushOptions.callbacks = callbacks;
         pushOptions.pb_parallelism = 0; // the pack built by as many threads as processors
-        code = git_remote_push(rawRemote, &refs, &pushOptions);
+        const git::Repository local = openLocalRemote(localFolder);
+        if (local && git_repository_is_bare(local.get()))
+            code =
+                pushToLocal(repo, local.get(), remoteRef, &ours,
+                            remoteHasBranch ? &theirs : nullptr, &context, &context.pushRejected);
+        else
+            code = git_remote_push(rawRemote, &refs, &pushOptions);
         if (code == 0 && !context.pushRejected) {
             const Tree remoteTree = remoteHasBranch ? treeOfCommit(repo, &theirs) : Tree();
             const Tree ourTree = treeOfCommit(repo, &ours);

@@ -95,6 +95,10 @@ private slots:
     void summaryCounts();
     void retryWhenRemoteMoved();
     void firstSyncOfAnEmptyWiki();
+    void remoteOnThisMachine_data();
+    void remoteOnThisMachine();
+    void damagedObjectOfTheRemote();
+    void pageChangedRightAfterASync();
     void errors_data();
     void errors();
 
@@ -311,6 +315,120 @@ void TestSync::firstSyncOfAnEmptyWiki()
     const SyncResult result = syncAs(root + QStringLiteral("/a"), remote, portable);
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.summary(), QStringLiteral("Synchronisé : 0 page reçue, 0 envoyée"));
+}
+
+// The objects in the newest pack of a repository.
+int objectsInNewestPack(const QString &gitDir)
+{
+    const QFileInfoList packs =
+        QDir(gitDir + QStringLiteral("/objects/pack"))
+            .entryInfoList({QStringLiteral("*.idx")}, QDir::Files, QDir::Time);
+    if (packs.isEmpty())
+        return 0;
+    QFile index(packs.first().filePath());
+    if (!index.open(QIODevice::ReadOnly))
+        return -1;
+    index.seek(8 + 255 * 4); // version 2: the last entry of the fan-out table is the count
+    const QByteArray count = index.read(4);
+    return count.size() == 4 ? int(qFromBigEndian<quint32>(count.constData())) : -1;
+}
+
+void TestSync::remoteOnThisMachine_data()
+{
+    QTest::addColumn<bool>("asUrl");
+    QTest::newRow("path") << false;
+    QTest::newRow("file:// URL") << true;
+}
+
+// A remote in a folder of this machine: what each side lacks, and only that, goes across in a
+// pack that the other side checks, and the remote's branch ends where the machine's does.
+void TestSync::remoteOnThisMachine()
+{
+    QFETCH(bool, asUrl);
+    Pages base;
+    for (int i = 0; i < 50; ++i)
+        base.insert(QStringLiteral("Page %1").arg(i), lines(5, "page " + QByteArray::number(i)));
+    const Setup setup = twoMachines(base);
+    const QString url = asUrl ? QUrl::fromLocalFile(setup.remote).toString() : setup.remote;
+    QCOMPARE(url.startsWith(QLatin1String("file://")), asUrl);
+
+    putPages(setup.a, {{"Page 1", "changée sur A\n"}});
+    QVERIFY(syncAs(setup.a, url, portable).ok);
+    // Three local versions of one page since the last sync.
+    for (const QByteArray text : {"un\n", "deux\n", "trois\n"}) {
+        putPages(setup.b, {{"Page 2", text}});
+        git(setup.b, {"commit", "-q", "-a", "-m", "version"});
+    }
+    const SyncResult result = syncAs(setup.b, url, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.received, QStringList{"Page 1"});
+    QCOMPARE(result.sent, QStringList{"Page 2"});
+    // Received: A's commit, its tree, its blob.
+    QCOMPARE(objectsInNewestPack(setup.b + QStringLiteral("/.git")), 3);
+    // Sent: three commits with their trees and blobs, the merge and its tree.
+    QCOMPARE(objectsInNewestPack(setup.remote), 11);
+    QCOMPARE(git(setup.remote, {"rev-parse", "master"}), git(setup.b, {"rev-parse", "HEAD"}));
+    const ProcessRun fsck =
+        runProcess(QStringLiteral("git"), {QStringLiteral("-C"), setup.remote,
+                                           QStringLiteral("fsck"), QStringLiteral("--strict")});
+    QVERIFY2(fsck.finished && fsck.exitCode == 0, qPrintable(fsck.diagnostics()));
+
+    QVERIFY(syncAs(setup.a, url, portable).ok);
+    base.insert(QStringLiteral("Page 1"), "changée sur A\n");
+    base.insert(QStringLiteral("Page 2"), "trois\n");
+    COMPARE_PAGES(pagesIn(setup.a), base);
+    COMPARE_PAGES(pagesIn(setup.b), base);
+}
+
+// An object of the remote whose bytes are not those its name promises is not taken: the sync
+// fails and leaves the pages as they were.
+void TestSync::damagedObjectOfTheRemote()
+{
+    const Setup setup = twoMachines({{"Page", "ancien\n"}});
+    putPages(setup.a, {{"Page", "nouveau\n"}});
+    git(setup.a, {"commit", "-q", "-a", "-m", "version"});
+    git(setup.a, {"push", "-q", setup.remote, "master"}); // a few objects: kept loose
+    const QByteArray blob = git(setup.a, {"rev-parse", "HEAD:Page"}).trimmed();
+    const QString loose = setup.remote + QStringLiteral("/objects/") +
+                          QString::fromLatin1(blob.left(2)) + QLatin1Char('/') +
+                          QString::fromLatin1(blob.mid(2));
+    QVERIFY2(QFile::exists(loose), qPrintable(loose));
+    // Another text, well compressed, under the blob's name.
+    QFile::setPermissions(loose, QFile::ReadOwner | QFile::WriteOwner);
+    QFile file(loose);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray other = "piégé\n";
+    // qCompress gives the length, then the zlib stream that loose objects are.
+    file.write(qCompress("blob " + QByteArray::number(other.size()) + '\0' + other).mid(4));
+    file.close();
+
+    const QByteArray head = git(setup.b, {"rev-parse", "HEAD"});
+    const SyncResult result = syncAs(setup.b, setup.remote, bureau);
+    QVERIFY(!result.ok);
+    QVERIFY2(!result.error.isEmpty(), "a failed sync says why");
+    COMPARE_PAGES(pagesIn(setup.b), (Pages{{"Page", "ancien\n"}}));
+    QCOMPARE(git(setup.b, {"rev-parse", "HEAD"}), head);
+}
+
+// A page received by a sync, then changed by another program at once (the same size): the next
+// commit takes the change.
+void TestSync::pageChangedRightAfterASync()
+{
+    const Setup setup = twoMachines({{"Page", "ancien\n"}, {"Autre", "x\n"}});
+    putPages(setup.a, {{"Page", "reçu\n"}});
+    QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
+    const SyncResult result = syncAs(setup.b, setup.remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.received, QStringList{"Page"});
+    putPages(setup.b, {{"Page", "autre\n"}});
+
+    GitRepository repository;
+    QString error;
+    QVERIFY(repository.open(setup.b, false, &error));
+    QStringList titles;
+    QVERIFY2(repository.commitChanges(machineAuthor(bureau), &titles, &error), qPrintable(error));
+    QCOMPARE(titles, QStringList{"Page"});
+    QCOMPARE(git(setup.b, {"show", "HEAD:Page"}), QByteArray("autre\n"));
 }
 
 void TestSync::errors_data()

@@ -66,6 +66,7 @@ private slots:
     void goToPage();
     void goToPageNeedsAWiki();
     void splitterRemembered();
+    void neverShownWindowLeavesNoPlace();
     void treeTooltipsHoldFullTitles();
     void tipsPanelTitled();
     void zoomRemembered_data();
@@ -430,6 +431,30 @@ void TestWindowExtras::splitterRemembered()
     QVERIFY(showActive(other));
     QVERIFY(child<QSplitter>(other, "splitter")->sizes().at(0) > 0);
     QVERIFY(child<QSplitter>(other, "splitter")->sizes().at(1) > 0);
+}
+
+// A window closed before it came on screen (a first start ended at once) has no place to
+// remember: the next start is laid out as a first one, not squeezed to what the unseen window had.
+void TestWindowExtras::neverShownWindowLeavesNoPlace()
+{
+    QSettings().remove(QStringLiteral("windowGeometry"));
+    QSettings().remove(QStringLiteral("panelsSplitter"));
+    QList<int> firstSizes;
+    {
+        EditWindow first;
+        QVERIFY(showActive(first));
+        firstSizes = child<QSplitter>(first, "splitter")->sizes();
+    }
+    QSettings().remove(QStringLiteral("windowGeometry"));
+    QSettings().remove(QStringLiteral("panelsSplitter"));
+
+    {
+        EditWindow neverShown;
+    }
+    EditWindow window;
+    QVERIFY(showActive(window));
+    QCOMPARE(window.size(), firstRunSize());
+    QCOMPARE(child<QSplitter>(window, "splitter")->sizes(), firstSizes);
 }
 
 void TestWindowExtras::treeTooltipsHoldFullTitles()
