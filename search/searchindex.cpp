@@ -422,7 +422,8 @@ struct SearchIndex::Private
                             parts.isEmpty() ? Xapian::DBCOMPACT_NO_RENUMBER : 0);
         } catch (const Xapian::Error &e) {
             QDir(compacted).removeRecursively();
-            error = writeFailure(e);
+            if (!parts.isEmpty())
+                error = writeFailure(e);
             return false;
         }
         if (parts.isEmpty() && folderBytes(compacted) > size - size / 5) {
@@ -440,7 +441,7 @@ struct SearchIndex::Private
         }
         QDir(old).removeRecursively();
         QDir(compacted).removeRecursively();
-        if (!replaced)
+        if (!replaced && !parts.isEmpty())
             error = QStringLiteral("écriture de l'index de recherche impossible : le dossier "
                                    "« %1 » n'a pas pu être remplacé")
                         .arg(QDir::toNativeSeparators(folder));
