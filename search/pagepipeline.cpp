@@ -9,7 +9,11 @@
 PagePipeline::PagePipeline(const PageStore &store, const QVector<Page> &pages, int threadCount)
     : store(store), pages(pages), ahead(4 * std::max(1, threadCount))
 {
-    threadCount = std::max(1, std::min(threadCount, pages.size()));
+    if (threadCount <= 0) {
+        ownAnalyzer.reset(new TextAnalyzer);
+        return;
+    }
+    threadCount = std::min(threadCount, pages.size());
     for (int i = 0; i < threadCount; ++i)
         threads.emplace_back([this] { run(); });
 }
@@ -32,6 +36,12 @@ int PagePipeline::threadsForMachine()
 
 bool PagePipeline::next(IndexedPage *page)
 {
+    if (ownAnalyzer) {
+        if (nextToHand >= pages.size())
+            return false;
+        *page = read(nextToHand++, *ownAnalyzer);
+        return true;
+    }
     std::unique_lock<std::mutex> lock(mutex);
     if (nextToHand >= pages.size())
         return false;
@@ -60,17 +70,21 @@ void PagePipeline::run()
                 return;
             index = nextToRead++;
         }
-        IndexedPage page;
-        try {
-            page = indexedPage(store, pages.at(index).title, pages.at(index).stamp, analyzer);
-        } catch (...) {
-            // Whatever failed (memory), the page is there by its title.
-            page = indexedPage(PageStore(), pages.at(index).title, pages.at(index).stamp, analyzer);
-        }
+        IndexedPage page = read(index, analyzer);
         {
             std::lock_guard<std::mutex> lock(mutex);
             ready.emplace(index, std::move(page));
         }
         readyChanged.notify_all();
+    }
+}
+
+IndexedPage PagePipeline::read(int index, TextAnalyzer &analyzer) const
+{
+    try {
+        return indexedPage(store, pages.at(index).title, pages.at(index).stamp, analyzer);
+    } catch (...) {
+        // Whatever failed (memory), the page is there by its title.
+        return indexedPage(PageStore(), pages.at(index).title, pages.at(index).stamp, analyzer);
     }
 }

@@ -9,13 +9,17 @@
 
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+class TextAnalyzer;
+
 // Reads and analyzes pages for the index on several threads (one per core), and hands them
 // over one by one in the order asked, to the one thread that writes the index. The threads
-// run a few pages ahead of the writer, no more; they stop when the pipeline is destroyed.
+// run a few pages ahead of the writer, no more; they stop when the pipeline is destroyed. With
+// no threads, each page is read and analyzed by the thread that asks for it.
 class PagePipeline
 {
 public:
@@ -38,6 +42,7 @@ public:
 
 private:
     void run();
+    IndexedPage read(int index, TextAnalyzer &analyzer) const;
 
     PageStore store;
     QVector<Page> pages;
@@ -50,4 +55,6 @@ private:
     int nextToHand = 0;
     bool stopping = false;
     std::vector<std::thread> threads;
+    // The analyzer of the asking thread, when there are no threads.
+    std::unique_ptr<TextAnalyzer> ownAnalyzer;
 };

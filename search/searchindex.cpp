@@ -18,13 +18,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -41,6 +47,14 @@ const qint64 batchTextBytes = 4 * 1024 * 1024;
 // (Xapian's compaction): once an update wrote a good part of it, it is compacted when that
 // saves at least a fifth of it.
 const qint64 compactFrom = 4 * 1024 * 1024;
+// A first index of this many pages or more is written in parts, one writer per core (at most
+// maxWriters), each into its own index; the compaction that ends a first index joins them.
+const int partsFromPages = 2000;
+const int maxWriters = 4;
+// Each writer takes a part after the other, so that they end together: a few parts for each,
+// not more (the compaction puts the parts' lists of pages side by side, each part adding to the
+// index's size).
+const int partsPerWriter = 4;
 
 qint64 folderBytes(const QString &folder)
 {
@@ -49,6 +63,14 @@ qint64 folderBytes(const QString &folder)
     for (const QFileInfo &file : files)
         bytes += file.size();
     return bytes;
+}
+
+ino_t folderInode(const QString &folder)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return 0;
+    return info.st_ino;
 }
 
 std::string utf8(const QString &text)
@@ -203,6 +225,8 @@ struct SearchIndex::Private
     QString folder;
     std::unique_ptr<Xapian::WritableDatabase> writer;
     std::unique_ptr<Xapian::Database> reader;
+    // The index folder the reader opened: a compaction puts another folder in its place.
+    ino_t readerFolder = 0;
     QString error;
     bool locked = false;
     TextAnalyzer analyzer;
@@ -215,6 +239,10 @@ struct SearchIndex::Private
     std::vector<std::string> accented;
     // Accented words whose synonyms the index holds already (of this object's writes).
     std::unordered_set<std::string> accentedKnown;
+
+    // The writers of a first index, 0 for one per core (see partsFromPages).
+    int firstIndexWriters = 0;
+    int firstIndexFromPages = partsFromPages;
 
     Xapian::Database *db() const
     {
@@ -371,35 +399,52 @@ struct SearchIndex::Private
         ++batchPageCount;
     }
 
-    // Writes the index anew in one go, in a folder beside it, and puts it in its place.
-    void compact()
+    // Writes the index anew in one go, in a folder beside it, and puts it in its place. Parts
+    // (indexes of the pages that come after this one's) are joined to it, their pages numbered
+    // after its own: false when they could not be.
+    bool compact(const QStringList &parts = QStringList())
     {
-        const qint64 size = folderBytes(folder);
-        if (size < compactFrom || roomIn(folder) < size)
-            return;
+        qint64 size = folderBytes(folder);
+        for (const QString &part : parts)
+            size += folderBytes(part);
+        if (parts.isEmpty() && (size < compactFrom || roomIn(folder) < size))
+            return true;
+        if (!roomFor(size))
+            return false;
         const QString compacted = folder + QStringLiteral(".compact");
         const QString old = folder + QStringLiteral(".old");
         QDir(compacted).removeRecursively();
         try {
-            Xapian::Database(utf8(QFile::encodeName(folder)))
-                .compact(utf8(QFile::encodeName(compacted)), Xapian::DBCOMPACT_NO_RENUMBER);
-        } catch (const Xapian::Error &) {
+            Xapian::Database sources(utf8(QFile::encodeName(folder)));
+            for (const QString &part : parts)
+                sources.add_database(Xapian::Database(utf8(QFile::encodeName(part))));
+            sources.compact(utf8(QFile::encodeName(compacted)),
+                            parts.isEmpty() ? Xapian::DBCOMPACT_NO_RENUMBER : 0);
+        } catch (const Xapian::Error &e) {
             QDir(compacted).removeRecursively();
-            return;
+            if (!parts.isEmpty())
+                error = writeFailure(e);
+            return false;
         }
-        if (folderBytes(compacted) > size - size / 5) {
+        if (parts.isEmpty() && folderBytes(compacted) > size - size / 5) {
             QDir(compacted).removeRecursively();
-            return;
+            return true;
         }
         // The writer lets go of the folder while it is replaced, then takes the new one.
         writer.reset();
         QDir(old).removeRecursively();
+        bool replaced = false;
         if (QDir().rename(folder, old)) {
-            if (!QDir().rename(compacted, folder))
+            replaced = QDir().rename(compacted, folder);
+            if (!replaced)
                 QDir().rename(old, folder);
         }
         QDir(old).removeRecursively();
         QDir(compacted).removeRecursively();
+        if (!replaced && !parts.isEmpty())
+            error = QStringLiteral("écriture de l'index de recherche impossible : le dossier "
+                                   "« %1 » n'a pas pu être remplacé")
+                        .arg(QDir::toNativeSeparators(folder));
         try {
             if (!createWriter())
                 writer.reset();
@@ -409,7 +454,124 @@ struct SearchIndex::Private
             error = QStringLiteral("l'index de recherche est en cours de mise à jour par un "
                                    "autre programme");
         }
+        return replaced;
     }
+
+    // The folders of the parts of a first index being written (left by a program stopped
+    // while it wrote them).
+    QStringList partFolders() const
+    {
+        const QFileInfo info(folder);
+        QStringList parts;
+        const QStringList names = info.dir().entryList({info.fileName() + QStringLiteral(".part*")},
+                                                       QDir::Dirs | QDir::Hidden);
+        for (const QString &name : names)
+            parts.append(info.dir().filePath(name));
+        return parts;
+    }
+
+    static void removeFolders(const QStringList &folders)
+    {
+        for (const QString &dir : folders)
+            QDir(dir).removeRecursively();
+    }
+
+    // The writers of a first index of so many pages.
+    int writersFor(int pages) const
+    {
+        if (pages < firstIndexFromPages)
+            return 1;
+        const int wanted = firstIndexWriters > 0
+                               ? firstIndexWriters
+                               : std::min(PagePipeline::threadsForMachine(), maxWriters);
+        return std::max(1, std::min(wanted, pages));
+    }
+
+    // A part of a first index, written into its own folder.
+    struct Part
+    {
+        std::unique_ptr<Private> index;
+        QVector<PagePipeline::Page> pages;
+        std::atomic<int> done{0};
+        bool complete = false;
+        QStringList partial;
+    };
+
+    // The parts of a first index after the pages of the index itself, taken in turn by the
+    // writers.
+    struct Parts
+    {
+        std::vector<std::unique_ptr<Part>> parts;
+        std::atomic<size_t> next{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        std::atomic<int> threadsFinished{0};
+        int pipelineThreads = 0;
+
+        int done() const
+        {
+            int pages = 0;
+            for (const auto &part : parts)
+                pages += part->done.load(std::memory_order_relaxed);
+            return pages;
+        }
+
+        // Writes the parts not taken yet; onPage (when given) is called after each page and
+        // stops every writer by returning false.
+        void write(const std::function<bool()> &onPage)
+        {
+            for (size_t k = next++; k < parts.size() && !stop; k = next++) {
+                if (!writePart(parts[k].get(), onPage))
+                    stop = true;
+            }
+        }
+
+        // Stops the writers and throws the parts away.
+        void drop()
+        {
+            stop = true;
+            for (std::thread &thread : threads)
+                thread.join();
+            threads.clear();
+            for (const auto &part : parts)
+                QDir(part->index->folder).removeRecursively();
+            parts.clear();
+        }
+
+        bool writePart(Part *part, const std::function<bool()> &onPage)
+        {
+            Private &out = *part->index;
+            try {
+                out.writer.reset(new Xapian::WritableDatabase(utf8(QFile::encodeName(out.folder)),
+                                                              Xapian::DB_CREATE_OR_OVERWRITE |
+                                                                  Xapian::DB_NO_SYNC));
+                PagePipeline pipeline(out.store, part->pages, pipelineThreads);
+                IndexedPage page;
+                for (int i = 0; i < part->pages.size() && pipeline.next(&page); ++i) {
+                    out.beginBatch();
+                    out.add(page, 0);
+                    if (page.partial)
+                        part->partial.append(page.title);
+                    if ((out.batchPageCount >= batchPages || out.batchBytes >= batchTextBytes) &&
+                        !out.endBatch())
+                        return false;
+                    part->done.store(i + 1, std::memory_order_relaxed);
+                    if (stop || (onPage && !onPage()))
+                        return false;
+                }
+                if (!out.endBatch())
+                    return false;
+                out.writer.reset();
+                part->complete = true;
+                return true;
+            } catch (const Xapian::Error &e) {
+                out.dropWriter(out.writeFailure(e));
+            } catch (const std::exception &) {
+                out.dropWriter(QStringLiteral("mémoire insuffisante pour l'index de recherche"));
+            }
+            return false;
+        }
+    };
 
     IndexUpdate updateOnce(const Progress &progress)
     {
@@ -421,6 +583,8 @@ struct SearchIndex::Private
             return result;
         }
         result.pages = changes.pages;
+        // Parts of a first index that a stopped program left.
+        removeFolders(partFolders());
         if (changes.isEmpty())
             return result;
         // The room is checked before each batch is written, not for the whole update at once:
@@ -434,10 +598,40 @@ struct SearchIndex::Private
         result.removed = int(changes.gone.size());
 
         const int total = changes.todo.size();
+        // A first index is written in parts side by side, each into its own folder but the
+        // first, which this writer writes into the index (searchable as it is written).
+        const int writers = writer->get_lastdocid() == 0 ? writersFor(total) : 1;
+        Parts parts;
+        const auto dropParts = qScopeGuard([&] { parts.drop(); });
+        // Each writer of a first index in parts reads and analyzes its pages with the cores
+        // left to it, on its own thread when there are none.
+        const int cores = PagePipeline::threadsForMachine();
+        parts.pipelineThreads = writers == 1 ? cores : cores / writers - 1;
+        int own = total;
+        if (writers > 1) {
+            own = std::max(1, total / (partsPerWriter * writers));
+            for (int from = own; from < total; from += own) {
+                std::unique_ptr<Part> part(new Part);
+                part->index.reset(new Private);
+                part->index->store = store;
+                part->index->folder = folder + QStringLiteral(".part%1").arg(parts.parts.size());
+                part->pages = changes.todo.mid(from, own);
+                parts.parts.push_back(std::move(part));
+            }
+            for (int w = 1; w < writers; ++w) {
+                parts.threads.emplace_back([&parts] {
+                    parts.write(std::function<bool()>());
+                    ++parts.threadsFinished;
+                });
+            }
+        }
+
         const Xapian::WritableDatabase *current = writer.get();
-        PagePipeline pipeline(store, changes.todo, PagePipeline::threadsForMachine());
+        PagePipeline pipeline(store, writers == 1 ? changes.todo : changes.todo.mid(0, own),
+                              parts.pipelineThreads);
         IndexedPage page;
-        for (int i = 0; i < total && pipeline.next(&page); ++i) {
+        bool stopped = false;
+        for (int i = 0; i < own && pipeline.next(&page); ++i) {
             beginBatch();
             add(page, changes.todoIds.at(size_t(i)));
             if (page.partial)
@@ -447,8 +641,9 @@ struct SearchIndex::Private
                 result.complete = false;
                 return result;
             }
-            if (progress && !progress(i + 1, total)) {
+            if (progress && !progress(i + 1 + parts.done(), total)) {
                 result.complete = i + 1 == total;
+                stopped = true;
                 break;
             }
             // A failed commit from the progress function drops the writer, and a damaged
@@ -462,12 +657,65 @@ struct SearchIndex::Private
             result.complete = false;
             return result;
         }
+        if (writers > 1) {
+            if (stopped || result.indexed != own) {
+                result.complete = false;
+                return result;
+            }
+            return joinParts(&result, &parts, progress, total);
+        }
         const int written = result.indexed + result.removed;
         if (result.complete && 4 * qint64(written) >= qint64(writer->get_doccount()))
             compact();
         return result;
     }
+
+    // Writes the parts of a first index left by the other writers, waits for them (telling
+    // how far they are) and joins them to the index.
+    IndexUpdate joinParts(IndexUpdate *result, Parts *parts, const Progress &progress, int total)
+    {
+        const Xapian::WritableDatabase *current = writer.get();
+        const auto goOn = [&] {
+            return (!progress || progress(result->indexed + parts->done(), total)) &&
+                   writer.get() == current;
+        };
+        parts->write(goOn);
+        while (parts->threadsFinished < int(parts->threads.size())) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!goOn()) {
+                result->complete = false;
+                return *result;
+            }
+        }
+        QStringList folders;
+        for (const auto &part : parts->parts) {
+            if (!part->complete) {
+                if (!part->index->error.isEmpty())
+                    error = part->index->error;
+                result->complete = false;
+                return *result;
+            }
+            folders.append(part->index->folder);
+        }
+        if (!compact(folders)) {
+            result->complete = false;
+            return *result;
+        }
+        for (const auto &part : parts->parts) {
+            result->indexed += part->pages.size();
+            result->partial += part->partial;
+        }
+        if (progress)
+            progress(total, total);
+        return *result;
+    }
 };
+
+void SearchIndex::setFirstIndexWriters(int writers, int fromPages)
+{
+    d->firstIndexWriters = writers;
+    d->firstIndexFromPages = fromPages;
+}
 
 SearchIndex::SearchIndex(const QString &wikiDir) : d(new Private)
 {
@@ -532,6 +780,7 @@ bool SearchIndex::openForReading()
     close();
     d->error.clear();
     try {
+        d->readerFolder = folderInode(d->folder);
         d->reader.reset(new Xapian::Database(utf8(QFile::encodeName(d->folder))));
         if (d->reader->get_metadata(formatKey) == formatVersion)
             return true;
@@ -548,6 +797,9 @@ bool SearchIndex::reopen()
     if (d->writer)
         return true;
     if (!d->reader)
+        return openForReading();
+    // A reader of a folder that was replaced would go on reading the files it had open.
+    if (folderInode(d->folder) != d->readerFolder)
         return openForReading();
     try {
         if (d->reader->reopen() && d->reader->get_metadata(formatKey) != formatVersion)

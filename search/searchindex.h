@@ -88,6 +88,11 @@ public:
     // pages that are gone. Writes nothing when nothing changed. Commits at the end; commit()
     // may be called from the progress function to make the pages done so far searchable.
     IndexUpdate update(const Progress &progress = Progress());
+    // A first index (of an empty index) of fromPages pages or more is written in parts by
+    // several writers side by side, then joined: by one writer per core (at most 4) unless
+    // writers is given. The pages of the first part are searchable as they are written, the
+    // others once the parts are joined.
+    void setFirstIndexWriters(int writers, int fromPages);
     // Indexes one page again after it was written, or removes it when it is no longer a page
     // file, and commits.
     bool indexPage(const QString &title);

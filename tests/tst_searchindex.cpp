@@ -125,6 +125,73 @@ QStringList folderState(const QString &dir)
     return state;
 }
 
+// Everything an index holds, in order: its pages with their data, values, terms, term
+// frequencies and positions; its terms with their frequencies; its spelling data, synonyms and
+// metadata.
+QStringList indexContents(const QString &folder)
+{
+    QStringList lines;
+    Xapian::Database db(QFile::encodeName(folder).toStdString());
+    lines.append(QStringLiteral("pages %1, last %2, length %3")
+                     .arg(db.get_doccount())
+                     .arg(db.get_lastdocid())
+                     .arg(db.get_total_length()));
+    auto text = [](const std::string &bytes) { return QString::fromStdString(bytes); };
+    for (auto it = db.postlist_begin(std::string()); it != db.postlist_end(std::string()); ++it) {
+        const Xapian::Document document = db.get_document(*it);
+        lines.append(QStringLiteral("page %1 %2").arg(*it).arg(text(document.get_data())));
+        for (auto value = document.values_begin(); value != document.values_end(); ++value)
+            lines.append(QStringLiteral(" value %1 %2").arg(value.get_valueno()).arg(text(*value)));
+        for (auto term = db.termlist_begin(*it); term != db.termlist_end(*it); ++term) {
+            QString line = QStringLiteral(" term %1 %2:").arg(text(*term)).arg(term.get_wdf());
+            for (auto at = db.positionlist_begin(*it, *term); at != db.positionlist_end(*it, *term);
+                 ++at)
+                line += QStringLiteral(" %1").arg(*at);
+            lines.append(line);
+        }
+    }
+    for (auto term = db.allterms_begin(); term != db.allterms_end(); ++term)
+        lines.append(QStringLiteral("term %1 %2 %3")
+                         .arg(text(*term))
+                         .arg(term.get_termfreq())
+                         .arg(db.get_collection_freq(*term)));
+    for (auto word = db.spellings_begin(); word != db.spellings_end(); ++word)
+        lines.append(QStringLiteral("spelling %1 %2").arg(text(*word)).arg(word.get_termfreq()));
+    for (auto key = db.synonym_keys_begin(); key != db.synonym_keys_end(); ++key) {
+        QString line = QStringLiteral("synonyms %1:").arg(text(*key));
+        for (auto synonym = db.synonyms_begin(*key); synonym != db.synonyms_end(*key); ++synonym)
+            line += ' ' + text(*synonym);
+        lines.append(line);
+    }
+    for (auto key = db.metadata_keys_begin(); key != db.metadata_keys_end(); ++key)
+        lines.append(QStringLiteral("metadata %1 %2").arg(text(*key), text(db.get_metadata(*key))));
+    return lines;
+}
+
+// Pages of varied French words (accents, œ, elisions, hyphens, small words, numbers), with
+// links and a few words of their own, some sharing their words with others.
+void makeVariedWiki(const QString &dir, int pages)
+{
+    const QStringList words = {
+        "jardin",    "été",     "occupée",   "nœud",     "cœur",           "l'arrosage", "qu'un",
+        "sous-bois", "tomates", "Courgette", "pâturage", "fenêtre",        "et",         "du",
+        "2024",      "garden",  "élève",     "œuvre",    "déjà",           "forêt",      "ça",
+        "mûres",     "paillis", "semis",     "d'été",    "arrière-saison", "Noël",       "ôter"};
+    for (int p = 0; p < pages; ++p) {
+        QString text = QStringLiteral("Note %1 : ").arg(p);
+        for (int w = 0; w < 40; ++w)
+            text += words.at((p * 7 + w * w + w * p) % words.size()) + ' ';
+        text += QStringLiteral("mot%1 [[Note %2]] et [[Jardin]].\n").arg(p).arg((p * 13) % pages);
+        writeFile(dir + QStringLiteral("/Note %1").arg(p), text.toUtf8());
+    }
+}
+
+QStringList partFolders(const QString &indexFolder)
+{
+    const QFileInfo info(indexFolder);
+    return info.dir().entryList({info.fileName() + ".*"}, QDir::Dirs | QDir::Hidden);
+}
+
 } // namespace
 
 class TestSearchIndex : public QObject
@@ -634,6 +701,173 @@ private slots:
         const Run run = runSearch({dir.path(), "courgettes"}, cache.path(), 50 * 1000 * 1000);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(run.lines, QStringList{"Page 7"});
+    }
+
+    void aFirstIndexInPartsHoldsWhatOneWriterWrites_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("writers");
+        QTest::newRow("two writers") << 60 << 2;
+        QTest::newRow("three writers, pages not shared evenly") << 61 << 3;
+        QTest::newRow("four writers") << 97 << 4;
+        QTest::newRow("more writers than pages") << 3 << 8;
+    }
+
+    void aFirstIndexInPartsHoldsWhatOneWriterWrites()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, writers);
+        QTemporaryDir dir;
+        makeVariedWiki(dir.path(), pages);
+        auto firstIndex = [&](int writerCount, IndexUpdate *update) {
+            QDir(SearchIndex::folderFor(dir.path())).removeRecursively();
+            SearchIndex index(dir.path());
+            index.setFirstIndexWriters(writerCount, 2);
+            if (!index.openForWriting())
+                return QStringList{index.errorString()};
+            *update = index.update();
+            index.close();
+            return indexContents(SearchIndex::folderFor(dir.path()));
+        };
+        IndexUpdate one;
+        const QStringList byOne = firstIndex(1, &one);
+        IndexUpdate several;
+        const QStringList bySeveral = firstIndex(writers, &several);
+        QVERIFY(several.complete);
+        QCOMPARE(several.indexed, pages);
+        QCOMPARE(bySeveral.size(), byOne.size());
+        for (int i = 0; i < byOne.size(); ++i)
+            QCOMPARE(bySeveral.at(i), byOne.at(i));
+        QCOMPARE(partFolders(SearchIndex::folderFor(dir.path())), QStringList());
+        QCOMPARE(sorted(search(dir.path(), "occupé")).size(),
+                 sorted(search(dir.path(), "occupee")).size());
+    }
+
+    void aFirstIndexInPartsStoppedIsTakenUpAgain_data()
+    {
+        QTest::addColumn<int>("stopAt");
+        QTest::newRow("in the first part") << 5;
+        QTest::newRow("in another part") << 60;
+    }
+
+    void aFirstIndexInPartsStoppedIsTakenUpAgain()
+    {
+        // Stopped (the window closed), the index keeps what it wrote itself and drops the other
+        // parts; the next update indexes the rest, and the index holds what one writer writes.
+        QFETCH(int, stopAt);
+        QTemporaryDir dir;
+        makeVariedWiki(dir.path(), 120);
+        const QString folder = SearchIndex::folderFor(dir.path());
+        QDir(folder).removeRecursively();
+        {
+            SearchIndex index(dir.path());
+            index.setFirstIndexWriters(1, 2);
+            QVERIFY(index.openForWriting());
+            QVERIFY(index.update().complete);
+        }
+        const QStringList byOne = indexContents(folder);
+        QDir(folder).removeRecursively();
+        {
+            SearchIndex index(dir.path());
+            index.setFirstIndexWriters(2, 2);
+            QVERIFY(index.openForWriting());
+            const IndexUpdate stopped = index.update([&](int done, int) { return done < stopAt; });
+            QVERIFY(!stopped.complete);
+            QVERIFY(stopped.indexed < 120);
+            QCOMPARE(partFolders(folder), QStringList());
+        }
+        QVERIFY(!search(dir.path(), "jardin").isEmpty());
+        SearchIndex index(dir.path());
+        index.setFirstIndexWriters(2, 2);
+        QVERIFY(index.openForWriting());
+        QVERIFY(index.update().complete);
+        index.close();
+        QCOMPARE(indexContents(folder), byOne);
+    }
+
+    void aFirstIndexInPartsOnAFullDisk()
+    {
+        // The parts cannot be written: the update fails cleanly, leaves no part behind, and the
+        // index is written whole once there is room.
+        QTemporaryDir dir;
+        makeVariedWiki(dir.path(), 400);
+        const QString folder = SearchIndex::folderFor(dir.path());
+        QDir(folder).removeRecursively();
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        IndexUpdate update;
+        QString error;
+        {
+            SearchIndex index(dir.path());
+            index.setFirstIndexWriters(2, 2);
+            QVERIFY(index.openForWriting());
+            struct rlimit small = saved;
+            small.rlim_cur = 64 * 1024;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+            update = index.update();
+            error = index.errorString();
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &saved), 0);
+        }
+        std::signal(SIGXFSZ, previous);
+        QVERIFY(!update.complete);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(partFolders(folder), QStringList());
+        QVERIFY(buildIndex(dir.path()));
+        QCOMPARE(search(dir.path(), "mot399"), QStringList{"Note 399"});
+        QCOMPARE(partFolders(folder), QStringList());
+    }
+
+    void aReaderSeesTheIndexAfterItsCompaction_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("writers");
+        QTest::newRow("first index in parts") << 60 << 2;
+        QTest::newRow("first index by one writer, compacted") << 1500 << 1;
+    }
+
+    void aReaderSeesTheIndexAfterItsCompaction()
+    {
+        // The window's reader opened the empty index before the first index was written,
+        // then compacted into a folder put in the place of the index's.
+        QFETCH(int, pages);
+        QFETCH(int, writers);
+        QTemporaryDir dir;
+        makeVariedWiki(dir.path(), pages);
+        QByteArray filler;
+        for (int i = 0; i < 400; ++i)
+            filler += " mot" + QByteArray::number(i * 7919);
+        if (pages > 100) {
+            for (int p = 0; p < pages; ++p)
+                writeFile(dir.filePath(QStringLiteral("Note %1").arg(p)),
+                          readFile(dir.filePath(QStringLiteral("Note %1").arg(p))) + filler +
+                              QByteArray::number(p));
+        }
+        QDir(SearchIndex::folderFor(dir.path())).removeRecursively();
+        SearchIndex writer(dir.path());
+        writer.setFirstIndexWriters(writers, 2);
+        QVERIFY(writer.openForWriting());
+        SearchIndex reader(dir.path());
+        QVERIFY(reader.openForReading());
+        QCOMPARE(reader.pageCount(), 0);
+        QVERIFY(writer.update().complete);
+        QVERIFY(reader.reopen());
+        QCOMPARE(reader.pageCount(), pages);
+        QCOMPARE(titles(reader.search("mot42", 10)), QStringList{"Note 42"});
+    }
+
+    void partsLeftByAStoppedProgramAreRemoved()
+    {
+        QTemporaryDir dir;
+        makeVariedWiki(dir.path(), 10);
+        const QString folder = SearchIndex::folderFor(dir.path());
+        QVERIFY(buildIndex(dir.path()));
+        QVERIFY(QDir().mkpath(folder + ".part3"));
+        writeFile(folder + ".part3/postlist.glass", "partial");
+        writeFile(dir.filePath("Note 10"), "Une note de plus.");
+        QVERIFY(buildIndex(dir.path()));
+        QCOMPARE(partFolders(folder), QStringList());
+        QCOMPARE(search(dir.path(), "plus"), QStringList{"Note 10"});
     }
 
     void aSearchWritesNothing()
