@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -239,6 +240,11 @@ struct SearchIndex::Private
     std::vector<std::string> accented;
     // Accented words whose synonyms the index holds already (of this object's writes).
     std::unordered_set<std::string> accentedKnown;
+
+    // Pages saved and indexed on their own while an update runs: the update, which may have
+    // read them before, leaves them as they are.
+    bool updating = false;
+    QSet<QString> indexedMeanwhile;
 
     // The writers of a first index, 0 for one per core (see partsFromPages).
     int firstIndexWriters = 0;
@@ -575,6 +581,11 @@ struct SearchIndex::Private
 
     IndexUpdate updateOnce(const Progress &progress)
     {
+        updating = true;
+        const auto updated = qScopeGuard([this] {
+            updating = false;
+            indexedMeanwhile.clear();
+        });
         IndexUpdate result;
         Changes changes;
         if (!findChanges(store, *writer, &changes)) {
@@ -633,7 +644,8 @@ struct SearchIndex::Private
         bool stopped = false;
         for (int i = 0; i < own && pipeline.next(&page); ++i) {
             beginBatch();
-            add(page, changes.todoIds.at(size_t(i)));
+            if (indexedMeanwhile.isEmpty() || !indexedMeanwhile.contains(page.title))
+                add(page, changes.todoIds.at(size_t(i)));
             if (page.partial)
                 result.partial.append(page.title);
             ++result.indexed;
@@ -670,6 +682,36 @@ struct SearchIndex::Private
         return result;
     }
 
+    // A page saved while the parts were written went into the index at once, and came again
+    // with its part: it is indexed once more, alone, from its file.
+    bool keepOnceThePagesSavedMeanwhile()
+    {
+        if (indexedMeanwhile.isEmpty())
+            return true;
+        beginBatch();
+        for (const QString &title : qAsConst(indexedMeanwhile)) {
+            const std::string idTerm = pageIdTerm(title);
+            std::vector<Xapian::docid> ids;
+            for (auto it = writer->postlist_begin(idTerm); it != writer->postlist_end(idTerm); ++it)
+                ids.push_back(*it);
+            if (ids.size() < 2)
+                continue;
+            for (size_t k = 1; k < ids.size(); ++k) {
+                forgetWords(ids[k]);
+                writer->delete_document(ids[k]);
+            }
+            const PageStamp stamp = store.stampOf(title);
+            if (stamp.exists) {
+                IndexedPage page = indexedPage(store, title, stamp.sizeAndTime(), analyzer);
+                add(page, ids[0]);
+            } else {
+                forgetWords(ids[0]);
+                writer->delete_document(ids[0]);
+            }
+        }
+        return endBatch();
+    }
+
     // Writes the parts of a first index left by the other writers, waits for them (telling
     // how far they are) and joins them to the index.
     IndexUpdate joinParts(IndexUpdate *result, Parts *parts, const Progress &progress, int total)
@@ -697,7 +739,7 @@ struct SearchIndex::Private
             }
             folders.append(part->index->folder);
         }
-        if (!compact(folders)) {
+        if (!compact(folders) || !keepOnceThePagesSavedMeanwhile()) {
             result->complete = false;
             return *result;
         }
@@ -882,6 +924,8 @@ bool SearchIndex::indexPage(const QString &title)
         return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
+            if (d->updating)
+                d->indexedMeanwhile.insert(title);
             const PageStamp stamp = d->store.stampOf(title);
             Xapian::docid id = 0;
             const std::string idTerm = pageIdTerm(title);

@@ -785,6 +785,50 @@ private slots:
         QCOMPARE(indexContents(folder), byOne);
     }
 
+    void aPageSavedDuringTheFirstIndexIsThereOnce_data()
+    {
+        QTest::addColumn<int>("writers");
+        QTest::addColumn<int>("savedPage");
+        QTest::newRow("one writer, a page not read yet") << 1 << 100;
+        QTest::newRow("in parts, a page of the first part") << 2 << 10;
+        QTest::newRow("in parts, a page of another part") << 2 << 100;
+    }
+
+    void aPageSavedDuringTheFirstIndexIsThereOnce()
+    {
+        // A page saved while the first index is written is indexed at once (the window does
+        // so); the update that reaches it afterwards must neither add it a second time nor put
+        // back the text it may have read before the save.
+        QFETCH(int, writers);
+        QFETCH(int, savedPage);
+        QTemporaryDir dir;
+        const auto title = [](int i) {
+            return QStringLiteral("Page %1").arg(i, 3, 10, QChar('0'));
+        };
+        for (int i = 0; i < 120; ++i)
+            writeFile(dir.filePath(title(i)),
+                      QString("Semis numéro %1 de carottes.").arg(i).toUtf8());
+        QDir(SearchIndex::folderFor(dir.path())).removeRecursively();
+        SearchIndex index(dir.path());
+        index.setFirstIndexWriters(writers, 2);
+        QVERIFY(index.openForWriting());
+        bool saved = false;
+        const IndexUpdate update = index.update([&](int done, int) {
+            if (done >= 3 && !saved) {
+                writeFile(dir.filePath(title(savedPage)), "Récolte de potirons.");
+                saved = index.indexPage(title(savedPage));
+            }
+            return true;
+        });
+        QVERIFY(saved);
+        QVERIFY(update.complete);
+        QCOMPARE(index.pageCount(), 120);
+        QCOMPARE(titles(index.search("potirons", 100)), QStringList{title(savedPage)});
+        QCOMPARE(index.search("carottes", 200).size(), 119);
+        index.close();
+        QCOMPARE(search(dir.path(), "potirons"), QStringList{title(savedPage)});
+    }
+
     void aFirstIndexInPartsOnAFullDisk()
     {
         // The parts cannot be written: the update fails cleanly, leaves no part behind, and the
