@@ -610,9 +610,8 @@ void TestRenameFlow::contextMenus()
     QTimer::singleShot(50, readMenu);
     emit tabs(window)->tabBar()->customContextMenuRequested(
         tabs(window)->tabBar()->tabRect(0).center());
-    QTRY_COMPARE(seen,
-                 (QStringList{"Renommer la page…|F2", "Supprimer la page…|",
-                              "Historique de la page|", "Fermer l'onglet|"}));
+    QTRY_COMPARE(seen, (QStringList{"Renommer la page…|F2", "Supprimer la page…|",
+                                    "Historique de la page|", "Fermer l'onglet|"}));
     QCOMPARE(action(window, "actionRenommer_la_page")->shortcut(), QKeySequence(Qt::Key_F2));
     QVERIFY(child<QMenu>(window, "menuWiki")
                 ->actions()
@@ -647,8 +646,12 @@ void TestRenameFlow::unfinishedRenameFinishedAtStart()
     QSettings().setValue("lastOpenedPages", QStringList{"Accueil"});
     EditWindow window;
     QVERIFY(showActive(window));
-    QCOMPARE(statusText(window), QStringLiteral("Le renommage interrompu de « Tomates » en "
-                                                "« Tomates cerises » a été terminé."));
+    // The first indexing's messages may cover it for a while (a slow machine): it is there
+    // again once they are gone.
+    QTRY_COMPARE_WITH_TIMEOUT(statusText(window),
+                              QStringLiteral("Le renommage interrompu de « Tomates » en "
+                                             "« Tomates cerises » a été terminé."),
+                              30000);
     QCOMPARE(snapshot(dir), renamedFiles());
     QVERIFY(treeLines(window).contains("  Tomates cerises"));
     QCOMPARE(editorText(window, 0), QStringLiteral("Voir [[Tomates cerises]] et [[Radis]].\n"));
