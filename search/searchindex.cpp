@@ -682,33 +682,38 @@ struct SearchIndex::Private
         return result;
     }
 
-    // A page saved while the parts were written went into the index at once, and came again
-    // with its part: it is indexed once more, alone, from its file.
+    // Indexes the page anew from its file under the first of its numbers, dropping any other
+    // (a page saved while the parts of a first index were written is in its part too), or
+    // removes it when it is no longer a page file. Within a batch; throws Xapian's errors.
+    void indexAgain(const QString &title)
+    {
+        const std::string idTerm = pageIdTerm(title);
+        std::vector<Xapian::docid> ids;
+        for (auto it = writer->postlist_begin(idTerm); it != writer->postlist_end(idTerm); ++it)
+            ids.push_back(*it);
+        for (size_t k = 1; k < ids.size(); ++k) {
+            forgetWords(ids[k]);
+            writer->delete_document(ids[k]);
+        }
+        const Xapian::docid id = ids.empty() ? 0 : ids.front();
+        const PageStamp stamp = store.stampOf(title);
+        if (stamp.exists) {
+            IndexedPage page = indexedPage(store, title, stamp.sizeAndTime(), analyzer);
+            add(page, id);
+        } else if (id) {
+            forgetWords(id);
+            writer->delete_document(id);
+        }
+    }
+
+    // The pages saved while the parts were written, once each in the joined index.
     bool keepOnceThePagesSavedMeanwhile()
     {
         if (indexedMeanwhile.isEmpty())
             return true;
         beginBatch();
-        for (const QString &title : qAsConst(indexedMeanwhile)) {
-            const std::string idTerm = pageIdTerm(title);
-            std::vector<Xapian::docid> ids;
-            for (auto it = writer->postlist_begin(idTerm); it != writer->postlist_end(idTerm); ++it)
-                ids.push_back(*it);
-            if (ids.size() < 2)
-                continue;
-            for (size_t k = 1; k < ids.size(); ++k) {
-                forgetWords(ids[k]);
-                writer->delete_document(ids[k]);
-            }
-            const PageStamp stamp = store.stampOf(title);
-            if (stamp.exists) {
-                IndexedPage page = indexedPage(store, title, stamp.sizeAndTime(), analyzer);
-                add(page, ids[0]);
-            } else {
-                forgetWords(ids[0]);
-                writer->delete_document(ids[0]);
-            }
-        }
+        for (const QString &title : qAsConst(indexedMeanwhile))
+            indexAgain(title);
         return endBatch();
     }
 
@@ -926,20 +931,8 @@ bool SearchIndex::indexPage(const QString &title)
         try {
             if (d->updating)
                 d->indexedMeanwhile.insert(title);
-            const PageStamp stamp = d->store.stampOf(title);
-            Xapian::docid id = 0;
-            const std::string idTerm = pageIdTerm(title);
-            auto posting = d->writer->postlist_begin(idTerm);
-            if (posting != d->writer->postlist_end(idTerm))
-                id = *posting;
             d->beginBatch();
-            if (stamp.exists) {
-                IndexedPage page = indexedPage(d->store, title, stamp.sizeAndTime(), d->analyzer);
-                d->add(page, id);
-            } else if (id) {
-                d->forgetWords(id);
-                d->writer->delete_document(id);
-            }
+            d->indexAgain(title);
             return d->endBatch();
         } catch (const Xapian::DatabaseCorruptError &e) {
             d->error = QStringLiteral("index de recherche inutilisable : ") + xapianReason(e);
