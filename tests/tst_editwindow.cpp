@@ -543,7 +543,8 @@ void TestEditWindow::statusAfterExport()
     ModalAnswerer answerer;
     answerer.expect([](QWidget *w) { qobject_cast<QDialog *>(w)->reject(); }); // options
     window.exportWiki(site.path());
-    QCOMPARE(status->currentMessage(), QString());
+    QVERIFY2(saysNothingButIndexing(status->currentMessage()),
+             qPrintable(status->currentMessage()));
 
     answerer.expect([](QWidget *w) { qobject_cast<QDialog *>(w)->accept(); });
     answerer.expectButton(QMessageBox::Ok);

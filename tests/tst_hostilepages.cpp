@@ -478,7 +478,7 @@ void TestHostilePages::startUp()
     QCOMPARE(action(w, "actionGenIndex")->isEnabled(), wikiOpen);
     const QString shown = w.statusBar()->currentMessage();
     if (message.isEmpty())
-        QCOMPARE(shown, QString());
+        QVERIFY2(saysNothingButIndexing(shown), qPrintable(shown));
     else
         QVERIFY2(shown.contains(message), qPrintable(shown));
     QVERIFY(!QSettings().contains("restoringStep"));

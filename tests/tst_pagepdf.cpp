@@ -321,7 +321,8 @@ void TestPagePdf::failureSaidNoSuccess()
                           "Export en PDF impossible|La page « Tomates » n'a pas pu être exportée "
                           "en PDF dans « " +
                               out + "/Tomates.pdf » : c'est un dossier."}));
-    QCOMPARE(window.statusBar()->currentMessage(), QString());
+    QVERIFY2(saysNothingButIndexing(window.statusBar()->currentMessage()),
+             qPrintable(window.statusBar()->currentMessage()));
 }
 
 void TestPagePdf::printThroughTheDialog()

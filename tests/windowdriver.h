@@ -124,3 +124,11 @@ inline WTextZone *editCurrentPage(const QWidget &w, const QString &text)
     typeInto(zone, text);
     return zone;
 }
+
+// The status bar says nothing of the user's own action: it is empty, or it holds only what the
+// search index says of its background indexing, which may end at any moment on a slow machine.
+inline bool saysNothingButIndexing(const QString &message)
+{
+    return message.isEmpty() || message.startsWith(QLatin1String("Recherche : ")) ||
+           message.startsWith(QLatin1String("Indexation pour la recherche : "));
+}
