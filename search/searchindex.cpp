@@ -347,6 +347,8 @@ struct SearchIndex::Private
         batchPageCount = 0;
     }
 
+    bool batchFull() const { return batchPageCount >= batchPages || batchBytes >= batchTextBytes; }
+
     // Writes the batch, or drops it when the disk has no room for it. Throws Xapian's errors.
     bool endBatch()
     {
@@ -558,8 +560,7 @@ struct SearchIndex::Private
                     out.add(page, 0);
                     if (page.partial)
                         part->partial.append(page.title);
-                    if ((out.batchPageCount >= batchPages || out.batchBytes >= batchTextBytes) &&
-                        !out.endBatch())
+                    if (out.batchFull() && !out.endBatch())
                         return false;
                     part->done.store(i + 1, std::memory_order_relaxed);
                     if (stop || (onPage && !onPage()))
@@ -644,12 +645,12 @@ struct SearchIndex::Private
         bool stopped = false;
         for (int i = 0; i < own && pipeline.next(&page); ++i) {
             beginBatch();
-            if (indexedMeanwhile.isEmpty() || !indexedMeanwhile.contains(page.title))
+            if (!indexedMeanwhile.contains(page.title))
                 add(page, changes.todoIds.at(size_t(i)));
             if (page.partial)
                 result.partial.append(page.title);
             ++result.indexed;
-            if ((result.indexed % batchPages == 0 || batchBytes >= batchTextBytes) && !endBatch()) {
+            if (batchFull() && !endBatch()) {
                 result.complete = false;
                 return result;
             }
