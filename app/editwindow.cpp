@@ -52,15 +52,23 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
     connect(tabs, &PageTabs::editorClosing, recovery, &Recovery::closing);
     connect(recovery, &Recovery::terminationRequested, this, &EditWindow::endWithoutQuestions);
     wiki->followFolder();
-    connect(wiki, &Wiki::changedOutside, this, &EditWindow::folderChangedOutside);
+    // Every change of the wiki, whoever made it, reaches the tabs, the tree, the search and the
+    // history from the wiki's one signal.
+    connect(wiki, &Wiki::pagesChanged, tabs, &PageTabs::follow);
+    connect(wiki, &Wiki::pagesChanged, this, &EditWindow::followNews);
+    connect(tabs, &PageTabs::saveWaiting, this, [this](const QString &title) {
+        ui->statusbar->showMessage(QStringLiteral("Enregistrement de « ") + title +
+                                   QStringLiteral(" » en attente : le wiki est modifié en ce "
+                                                  "moment par une synchronisation ou un autre "
+                                                  "programme..."));
+    });
     connect(tabs, SIGNAL(linkClicked(QUrl)), this, SLOT(openPage(QUrl)));
     connect(tabs, SIGNAL(pageSaved(QString)), this, SLOT(pageSaved(QString)));
     searchPanel = new SearchPanel(this, ui->menuAffichage, ui->tabWidget, ui->statusbar);
     addEditorSwitches(ui->menuAffichage);
     connect(searchPanel, &SearchPanel::pageRequested, this,
             qOverload<QString>(&EditWindow::openPage));
-    // The index catches up by the pages' stamps: pages added, removed or replaced by others.
-    connect(wiki, &Wiki::folderTouched, searchPanel, &SearchPanel::folderChanged);
+    connect(wiki, &Wiki::pagesChanged, searchPanel, &SearchPanel::follow);
     renames = new RenameFlow(
         {this, wiki, tabs, ui->listView, ui->tabWidget, ui->statusbar, ui->menuWiki, searchPanel},
         this);
@@ -68,13 +76,9 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
     new PagePrintActions(this, ui->menuWiki, ui->tabWidget, ui->statusbar, wiki);
     history = new HistoryActions(this, ui->menuWiki, ui->listView, ui->tabWidget, ui->statusbar,
                                  wiki, tabs);
-    connect(history, &HistoryActions::pageWritten, this, &EditWindow::pageSaved);
-    connect(history, &HistoryActions::pagesChanged, this, &EditWindow::followPages);
     connect(history, &HistoryActions::pageRequested, this,
             qOverload<QString>(&EditWindow::openPage));
     connect(renames, &RenameFlow::pageMenu, history, &HistoryActions::addPageActions);
-    connect(wiki, &Wiki::pageRenamed, history, &HistoryActions::pageRenamed);
-    connect(wiki, &Wiki::pageDeleted, history, &HistoryActions::pageSaved);
     setUpWelcome();
     restoreSession(startFolder);
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
@@ -418,62 +422,41 @@ void EditWindow::dispTree()
     fillPageTree(ui->listView, wiki->model().categories, wiki->model().uncategorizedPages);
 }
 
+// A page was written: the wiki takes it in and tells every view (followNews), unless it told
+// them already (a save of a tab goes through the wiki); the status bar says so.
 void EditWindow::pageSaved(QString title)
 {
-    const WikiChange change = wiki->pageWritten(title);
-    // Only what the save changed, so that the tree keeps its unfolded categories and selection.
-    updatePageTree(ui->listView, wiki->model().categories, wiki->model().uncategorizedPages,
-                   change);
-    searchPanel->pageSaved(title);
-    history->pageSaved(title);
+    wiki->pageWritten(title);
     ui->statusbar->showMessage(savedMessage(title), messageTimeout);
 }
 
-// Pages a sync wrote or removed: the model, the tree and the search follow, and so do the tabs
-// that hold no unsaved text.
-void EditWindow::followPages(const QStringList &titles, const QStringList &removed)
-{
-    for (const QString &title : removed) {
-        const int index = tabs->indexOf(title);
-        if (index >= 0 && !tabs->editor(index)->hasUnsavedText())
-            tabs->close(index);
-    }
-    if (!removed.isEmpty() || titles.size() > 50) {
-        wiki->open(wiki->dir());
-        dispTree();
-        searchPanel->setWiki(wiki->dir());
-    } else {
-        for (const QString &title : titles) {
-            const WikiChange change = wiki->pageWritten(title);
-            updatePageTree(ui->listView, wiki->model().categories, wiki->model().uncategorizedPages,
-                           change);
-            searchPanel->pageSaved(title);
-        }
-    }
-    for (const QString &title : titles)
-        tabs->reload(title);
-}
-
-// Other programs added or removed pages, or changed category pages: the tree follows. (The search
-// follows the folder by itself.)
-void EditWindow::folderChangedOutside(const QVector<WikiChange> &changes, const QStringList &,
-                                      bool reloaded)
+// The wiki changed, here or elsewhere: the tree follows. (The tabs, the search and the history
+// hear of it from the wiki too.)
+void EditWindow::followNews(const WikiNews &news)
 {
     const WikiModel &model = wiki->model();
-    bool refill = reloaded;
-    for (const WikiChange &change : changes) {
+    bool refill = news.reloaded;
+    bool moved = false;
+    for (const PageChange &change : news.changes)
+        moved = moved || change.kind == PageChange::Kind::Moved;
+    for (const WikiChange &change : news.modelChanges) {
         if (!change.category.isEmpty() && !model.categories.contains(change.category))
             refill = true; // a category went with its page
     }
     if (refill) {
         dispTree();
+    } else if (moved) {
+        syncPageTree(ui->listView, model.categories, model.uncategorizedPages);
     } else {
-        for (const WikiChange &change : changes)
+        // Only what changed, so that the tree keeps its unfolded categories and selection.
+        for (const WikiChange &change : news.modelChanges)
             updatePageTree(ui->listView, model.categories, model.uncategorizedPages, change);
     }
-    const QString notes = modelNotes(model);
-    if (!notes.isEmpty())
-        ui->statusbar->showMessage(notes);
+    if (news.origin == WikiNews::Origin::Other) {
+        const QString notes = modelNotes(model);
+        if (!notes.isEmpty())
+            ui->statusbar->showMessage(notes);
+    }
 }
 
 void EditWindow::openPage(QTreeWidgetItem *item)

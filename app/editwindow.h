@@ -25,7 +25,7 @@ class Recovery;
 class SearchPanel;
 class WelcomeWidget;
 class Wiki;
-struct WikiChange;
+struct WikiNews;
 
 // The main window: the page tree, the tips, the tabs of the open pages and the search panel
 // around one open wiki. Its slots are what the menus, the tree and the pages reach; the work
@@ -72,7 +72,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
-    void followPages(const QStringList &titles, const QStringList &removed);
+    void followNews(const WikiNews &news);
 
 private:
     void restoreSession(const QString &startFolder);
@@ -83,8 +83,6 @@ private:
     // How long a message of the status bar stays, in milliseconds.
     static constexpr int messageTimeout = statusMessageTimeout;
     void endWithoutQuestions();
-    void folderChangedOutside(const QVector<WikiChange> &changes, const QStringList &titles,
-                              bool reloaded);
 
     Ui::EditWindow *ui;
     Wiki *wiki;

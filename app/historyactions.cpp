@@ -9,6 +9,7 @@
 #include "core/pagestore.h"
 #include "core/titles.h"
 #include "core/wiki.h"
+#include "core/wikiwrite.h"
 #include "editor/wtextzone.h"
 #include "history/historyworker.h"
 
@@ -31,6 +32,17 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+
+namespace {
+
+// Why a change of the wiki was not made, when another writer held it.
+QString busyWiki()
+{
+    return QStringLiteral("le wiki est modifié en ce moment par un autre programme ou une "
+                          "synchronisation ; réessayez dans un instant");
+}
+
+} // namespace
 
 // The questions of a sync, asked in the window: the worker's thread waits for the answers.
 // Passwords stay in this object's memory, never in the settings nor the repository.
@@ -139,6 +151,8 @@ HistoryActions::HistoryActions(QMainWindow *window, QMenu *wikiMenu, QTreeWidget
       wiki(wiki), tabs(tabs), historyWorker(new HistoryWorker), questions(new Questions(window))
 {
     historyWorker->setQuestions(questions);
+    historyWorker->setWiki(wiki);
+    connect(wiki, &Wiki::pagesChanged, this, &HistoryActions::follow);
     historyWorker->moveToThread(&thread);
     connect(&thread, &QThread::finished, historyWorker, &QObject::deleteLater);
     connect(historyWorker, &HistoryWorker::opened, this, &HistoryActions::opened);
@@ -267,6 +281,17 @@ void HistoryActions::pageSaved(const QString &title)
         historyWorker->requestCommit(title);
 }
 
+void HistoryActions::follow(const WikiNews &news)
+{
+    if (news.origin != WikiNews::Origin::Here)
+        return; // the program that wrote them keeps them in its history
+    for (const PageChange &change : news.changes) {
+        if (change.kind == PageChange::Kind::Moved)
+            pageSaved(change.oldTitle);
+        pageSaved(change.title);
+    }
+}
+
 void HistoryActions::opened(bool ok, const QString &error)
 {
     if (ok)
@@ -343,16 +368,18 @@ void HistoryActions::restore(const QString &title, const QByteArray &bytes)
                                                 "version de plus)."));
         return;
     }
-    QString error;
-    if (!wiki->store().writeBytes(title, bytes, nullptr, &error)) {
+    QString error = busyWiki();
+    bool written = false;
+    wiki->change(
+        [&](WikiWrite &write) { written = write.writeBytes(title, bytes, nullptr, &error); },
+        Wiki::Wait::No);
+    if (!written) {
         QMessageBox::warning(window, QStringLiteral("Restauration impossible"),
                              QStringLiteral("La page « ") + title +
                                  QStringLiteral(" » n'a pas pu être enregistrée : ") + error +
                                  QStringLiteral(".\nLe fichier garde son contenu précédent."));
         return;
     }
-    tabs->reload(title);
-    emit pageWritten(title);
     statusBar->showMessage(QStringLiteral("Version restaurée : « ") + title + QStringLiteral(" »."),
                            5000);
 }
@@ -415,8 +442,6 @@ void HistoryActions::synced(const SyncResult &result)
     syncing = false;
     syncAction->setEnabled(wiki->isOpen());
     syncProgress->hide();
-    if (!result.received.isEmpty())
-        emit pagesChanged(result.received, result.removed);
     const QString message =
         result.ok ? result.summary()
                   : QStringLiteral("Synchronisation inachevée : ") + result.error +
@@ -447,16 +472,16 @@ void HistoryActions::deletePage(const QString &title)
     const int index = tabs->indexOf(title);
     if (index >= 0 && !tabs->close(index))
         return;
-    QString error;
-    if (!wiki->store().remove(title, &error)) {
+    QString error = busyWiki();
+    bool removed = false;
+    wiki->change([&](WikiWrite &write) { removed = write.remove(title, &error); }, Wiki::Wait::No);
+    if (!removed) {
         QMessageBox::warning(window, QStringLiteral("Suppression impossible"),
                              QStringLiteral("La page « ") + title +
                                  QStringLiteral(" » n'a pas pu être supprimée : ") + error +
                                  QLatin1Char('.'));
         return;
     }
-    emit pagesChanged({title}, {title});
-    pageSaved(title);
 }
 
 bool HistoryActions::editSyncSettings()

@@ -24,6 +24,7 @@ QT_END_NAMESPACE
 class HistoryWorker;
 class PageTabs;
 class Wiki;
+struct WikiNews;
 
 // The history and the sync of the open wiki in the window: the entries of the menu Wiki
 // (« Historique des versions », « Historique de la page », « Pages supprimées »,
@@ -48,6 +49,8 @@ public slots:
     void wikiOpened();
     // A page was written: it goes into the history.
     void pageSaved(const QString &title);
+    // The pages that this process changed go into the history.
+    void follow(const WikiNews &news);
     void pageRenamed(const QString &oldTitle, const QString &newTitle,
                      const QStringList &rewritten);
     // The entry of a page's context menu.
@@ -61,10 +64,6 @@ public slots:
     bool editSyncSettings();
 
 signals:
-    // A page was written here (restored): the window takes it in as a save.
-    void pageWritten(QString title);
-    // A sync changed pages of the folder; removed lists those it deleted.
-    void pagesChanged(QStringList titles, QStringList removed);
     void pageRequested(QString title);
     // A sync ended (its summary or its error, as shown in the status bar).
     void syncFinished(bool ok, QString message);

@@ -6,7 +6,7 @@
 
 #include <QTabWidget>
 
-PageTabs::PageTabs(QTabWidget *tabWidget, const Wiki *wiki, QObject *parent)
+PageTabs::PageTabs(QTabWidget *tabWidget, Wiki *wiki, QObject *parent)
     : QObject(parent), tabWidget(tabWidget), wiki(wiki)
 {}
 
@@ -55,11 +55,12 @@ void PageTabs::open(const QString &title)
     openPages.append(title);
     auto *editor = new WTextZone();
     tabWidget->addTab(editor, title);
-    editor->setDir(wiki->dir());
+    editor->setWiki(wiki);
     editor->setTitle(title);
     tabWidget->setCurrentIndex(tabWidget->indexOf(editor));
     connect(editor, &WTextZone::linkClicked, this, &PageTabs::linkClicked);
     connect(editor, &WTextZone::pageSaved, this, &PageTabs::pageSaved);
+    connect(editor, &WTextZone::saveWaiting, this, &PageTabs::saveWaiting);
     emit editorOpened(editor);
 }
 
@@ -134,7 +135,7 @@ void PageTabs::reload(const QString &title)
     const int index = indexOf(title);
     WTextZone *page = index >= 0 ? editor(index) : nullptr;
     if (page && !page->hasUnsavedText())
-        page->setTitle(title);
+        page->reloadIfChangedOnDisk();
 }
 
 void PageTabs::retitle(const QString &oldTitle, const QString &newTitle)
@@ -146,5 +147,31 @@ void PageTabs::retitle(const QString &oldTitle, const QString &newTitle)
     openPages[listed] = newTitle;
     tabWidget->setTabText(index, newTitle);
     if (WTextZone *page = editor(index))
-        page->setTitle(newTitle);
+        page->followRename(newTitle);
+}
+
+void PageTabs::follow(const WikiNews &news)
+{
+    for (const PageChange &change : news.changes) {
+        switch (change.kind) {
+        case PageChange::Kind::Written:
+            reload(change.title);
+            break;
+        case PageChange::Kind::Moved:
+            if (indexOf(change.title) < 0)
+                retitle(change.oldTitle, change.title);
+            break;
+        case PageChange::Kind::Removed: {
+            const int index = indexOf(change.title);
+            WTextZone *page = index >= 0 ? editor(index) : nullptr;
+            if (!page || wiki->store().stampOf(change.title).exists)
+                break;
+            if (page->hasUnsavedText())
+                page->reloadIfChangedOnDisk(); // the tab holds the only copy of its text now
+            else
+                close(index);
+            break;
+        }
+        }
+    }
 }

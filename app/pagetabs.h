@@ -11,6 +11,7 @@ class QTabWidget;
 QT_END_NAMESPACE
 
 class Wiki;
+struct WikiNews;
 class WTextZone;
 
 // The open pages: one tab of the tab widget for each, holding its editor. It alone opens and
@@ -20,7 +21,7 @@ class PageTabs : public QObject
     Q_OBJECT
 
 public:
-    PageTabs(QTabWidget *tabWidget, const Wiki *wiki, QObject *parent = nullptr);
+    PageTabs(QTabWidget *tabWidget, Wiki *wiki, QObject *parent = nullptr);
 
     // The titles of the pages that have a tab, in the order they were opened (not the order of
     // the tabs on screen).
@@ -51,11 +52,17 @@ public:
     // Closes every tab without a question, unsaved text or not: the window ends on a signal
     // of the system, after the recovery copies of the unsaved texts were written.
     void closeAllWithoutQuestions();
-    // Reads the page again in its tab when it has one and holds no unsaved text.
+    // Reads the page again in its tab when it has one, holds no unsaved text and its file
+    // changed since the tab read or wrote it.
     void reload(const QString &title);
-    // The tab of the page oldTitle, which holds no unsaved text, now shows the page newTitle
-    // (a renamed page): its text and its place in titles() follow, and the page is read again.
+    // The tab of the page oldTitle now shows the page newTitle (a renamed page): its text and its
+    // place in titles() follow; a tab without unsaved text reads the page again, one with
+    // unsaved text keeps it, to be saved under the new title.
     void retitle(const QString &oldTitle, const QString &newTitle);
+    // The tabs follow the changes of the wiki: pages written elsewhere are read again in tabs
+    // without unsaved text, renamed pages keep their tab under the new title, and the tab of a
+    // page that went closes when it holds no unsaved text (else its text is kept, unsaved).
+    void follow(const WikiNews &news);
 
 signals:
     // An editor was opened for a page; an editor is about to go, its question answered.
@@ -64,9 +71,11 @@ signals:
     // A link was clicked in a page; a page was written by its tab.
     void linkClicked(QUrl url);
     void pageSaved(QString title);
+    // A tab's save waits for another writer of the wiki.
+    void saveWaiting(QString title);
 
 private:
     QPointer<QTabWidget> tabWidget;
-    const Wiki *wiki;
+    Wiki *wiki;
     QStringList openPages;
 };

@@ -10,6 +10,7 @@
 #include "core/titles.h"
 #include "core/trash.h"
 #include "core/wiki.h"
+#include "core/wikiwrite.h"
 #include "editor/pagedocument.h"
 #include "editor/wtextzone.h"
 #include "search/indexlinks.h"
@@ -32,6 +33,24 @@
 #include <memory>
 
 namespace {
+
+// Why a change of the wiki was not made, when another writer held it.
+QString busyWiki()
+{
+    return QStringLiteral("le wiki est modifié en ce moment par un autre programme ou une "
+                          "synchronisation ; réessayez dans un instant");
+}
+
+// Finishes or undoes, through the wiki's door, a rename that a stopped program left; a program
+// that holds the wiki now may be renaming.
+RenameRecovery recoverIn(Wiki &wiki)
+{
+    RenameRecovery recovery;
+    recovery.outcome = RenameRecovery::Outcome::Busy;
+    wiki.change([&](WikiWrite &write) { recovery = Renamer(write.store()).recover(write); },
+                Wiki::Wait::No);
+    return recovery;
+}
 
 QString quoted(const QString &title)
 {
@@ -134,24 +153,22 @@ void RenameFlow::openingWiki(const QString &dir)
     showStatus(QString(), false);
     renameAction->setEnabled(true);
     deleteAction->setEnabled(true);
-    const RenameRecovery recovery = Renamer(PageStore(dir)).recover();
+    // The wiki is not open yet: a door of its own on the folder finishes the rename.
+    Wiki door;
+    door.attach(dir);
+    const RenameRecovery recovery = recoverIn(door);
     showStatus(recovery.message(), false);
 }
 
 // A rename left unfinished by another program in the open wiki (pluvo-rename stopped).
 bool RenameFlow::recoverOpenWiki()
 {
-    const RenameRecovery recovery = Renamer(w.wiki->store()).recover();
+    const RenameRecovery recovery = recoverIn(*w.wiki);
     if (recovery.outcome == RenameRecovery::Outcome::Busy) {
         QMessageBox::warning(w.window, QStringLiteral("Renommage en cours"),
                              QStringLiteral("Un autre programme renomme une page de ce wiki : "
                                             "réessayez quand il aura fini."));
         return false;
-    }
-    if (recovery.changedPages()) {
-        w.wiki->open(w.wiki->dir());
-        syncPageTree(w.tree, w.wiki->model().categories, w.wiki->model().uncategorizedPages);
-        w.search->setWiki(w.wiki->dir());
     }
     if (!recovery.message().isEmpty())
         showStatus(recovery.message(), false);
@@ -296,7 +313,9 @@ void RenameFlow::renamePage(QString title)
         bool applied = false;
         {
             const WaitCursor wait;
-            applied = renamer.apply(plan, &error);
+            error = busyWiki();
+            w.wiki->change([&](WikiWrite &write) { applied = renamer.apply(write, plan, &error); },
+                           Wiki::Wait::No);
         }
         if (!applied) {
             QMessageBox::warning(w.window, QStringLiteral("Renommage impossible"),
@@ -337,7 +356,9 @@ void RenameFlow::undoRename()
     bool undone = false;
     {
         const WaitCursor wait;
-        undone = renamer.apply(undo, &error);
+        error = busyWiki();
+        w.wiki->change([&](WikiWrite &write) { undone = renamer.apply(write, undo, &error); },
+                       Wiki::Wait::No);
     }
     if (!undone) {
         QMessageBox::warning(w.window, QStringLiteral("Annulation impossible"), failure + error);
@@ -356,7 +377,6 @@ void RenameFlow::followRename(const RenamePlan &plan)
     const QStringList rewritten = plan.titlesAfter();
     const QTreeWidgetItem *current = w.tree->currentItem();
     const bool wasChosen = current && itemPageTitle(current) == plan.oldTitle;
-    w.wiki->pageMoved(plan.oldTitle, plan.newTitle, rewritten);
     QHash<QString, QString> renamedCategories;
     if (isCategoryTitle(plan.oldTitle) && isCategoryTitle(plan.newTitle))
         renamedCategories.insert(categoryNameOf(plan.oldTitle), categoryNameOf(plan.newTitle));
@@ -374,15 +394,6 @@ void RenameFlow::followRename(const RenamePlan &plan)
         }
     }
 
-    w.tabs->retitle(plan.oldTitle, plan.newTitle);
-    for (const QString &title : rewritten) {
-        if (title != plan.newTitle)
-            w.tabs->reload(title);
-    }
-    w.search->pageSaved(plan.oldTitle);
-    w.search->pageSaved(plan.newTitle);
-    for (const QString &title : rewritten)
-        w.search->pageSaved(title);
     followInSession(plan.oldTitle, plan.newTitle);
 }
 
@@ -431,8 +442,11 @@ void RenameFlow::deletePage(QString title)
     if (box.exec() != QMessageBox::Yes)
         return;
 
-    QString error;
-    if (!moveToTrash(store.pathOf(title), nullptr, &error)) {
+    QString error = busyWiki();
+    bool trashed = false;
+    w.wiki->change([&](WikiWrite &write) { trashed = write.trash(title, nullptr, &error); },
+                   Wiki::Wait::No);
+    if (!trashed) {
         QMessageBox::warning(w.window, QStringLiteral("Suppression impossible"),
                              QStringLiteral("La page ") + quoted(title) +
                                  QStringLiteral(" n'a pas pu être mise à la corbeille : ") + error +
@@ -445,9 +459,6 @@ void RenameFlow::deletePage(QString title)
             page->document()->setDiscarded(true);
         w.tabs->close(index);
     }
-    w.wiki->pageRemoved(title);
-    syncPageTree(w.tree, w.wiki->model().categories, w.wiki->model().uncategorizedPages);
-    w.search->pageSaved(title);
     followInSession(title, QString());
     if (lastRename.newTitle == title || lastRename.titlesAfter().contains(title))
         lastRename = RenamePlan();

@@ -11,6 +11,7 @@
 // The index goes to a cache folder of the benchmark's own (XDG_CACHE_HOME), never the user's.
 //
 //   bench_rename [--pages N] [--linking N] [--page-bytes N] [--pairs N] [--dir DIR]
+#include "tests/wikiwrites.h"
 #include "core/folderstamps.h"
 #include "core/linkingpages.h"
 #include "core/pagestore.h"
@@ -142,7 +143,7 @@ int main(int argc, char *argv[])
         RenamePlan plan;
         QString error;
         if (!renamer.plan(second, first, true, nullptr, &plan, &error) ||
-            !renamer.apply(plan, &error)) {
+            !applyRename(renamer, plan, &error)) {
             std::fprintf(stderr, "cannot restore %s: %s\n", qPrintable(first), qPrintable(error));
             return 1;
         }
@@ -206,7 +207,7 @@ int main(int argc, char *argv[])
                     IndexLinks index(wiki);
                     done = renamer.plan(first, second, true, &index, &plan, &error);
                 });
-                done = done && renamer.apply(plan, &error);
+                done = done && applyRename(renamer, plan, &error);
             });
             if (!done || count != linkers.size()) {
                 std::fprintf(stderr, "rename failed (%d pages counted): %s\n", count,

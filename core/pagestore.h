@@ -128,31 +128,6 @@ public:
     bool readBytes(const QString &title, QByteArray *bytes, PageStamp *stamp,
                    QString *error = nullptr) const;
 
-    // Writing.
-
-    // Writes the text in the encoding given, or in UTF-8 with a byte-order mark when that
-    // encoding cannot represent the text (encoding then tells so).
-    bool write(const QString &title, const QString &text, PageEncoding *encoding, PageStamp *stamp,
-               QString *error = nullptr) const;
-    // Whether a page file that is a symbolic link is written where it points, or refused.
-    enum class Links
-    {
-        Follow,
-        Refuse
-    };
-    // Writes the text in the locale's encoding (or UTF-8 with a byte-order mark, as above).
-    bool writeText(const QString &title, const QString &text, QString *error = nullptr,
-                   Links links = Links::Follow) const;
-    // Writes the bytes as they are.
-    bool writeBytes(const QString &title, const QByteArray &bytes, PageStamp *stamp = nullptr,
-                    QString *error = nullptr) const;
-    // Writes the bytes as writeBytes() does, a new page too, without waiting for them to reach
-    // the disk: syncPages() waits for them.
-    bool writeBytesLater(const QString &title, const QByteArray &bytes,
-                         QString *error = nullptr) const;
-    // Removes the page's file (a page that has none is removed already). Never a folder.
-    bool remove(const QString &title, QString *error = nullptr) const;
-
     // Copies every file of the folder into the folder `to`, byte for byte with its permissions:
     // the pages and the other files too (hidden ones, links), but no sub-folder. The names go
     // in the order of their titles. On failure, error tells which file and why.
@@ -174,6 +149,40 @@ public:
     // The bytes of the text in exactly that encoding; false when it cannot represent the text.
     static bool encode(const QString &text, const PageEncoding &encoding, QByteArray *bytes);
 
+    // The hidden name through which a page passes when its title changes only in case.
+    static QString movingName();
+
+    // Whether a page file that is a symbolic link is written where it points, or refused.
+    enum class Links
+    {
+        Follow,
+        Refuse
+    };
+
+private:
+    // The writing side is the wiki's alone: every change of the folder goes through Wiki, under
+    // its lock, with WikiWrite.
+    friend class WikiWrite;
+
+    // Writing.
+
+    // Writes the text in the encoding given, or in UTF-8 with a byte-order mark when that
+    // encoding cannot represent the text (encoding then tells so).
+    bool write(const QString &title, const QString &text, PageEncoding *encoding, PageStamp *stamp,
+               QString *error = nullptr) const;
+    // Writes the text in the locale's encoding (or UTF-8 with a byte-order mark, as above).
+    bool writeText(const QString &title, const QString &text, QString *error = nullptr,
+                   Links links = Links::Follow) const;
+    // Writes the bytes as they are.
+    bool writeBytes(const QString &title, const QByteArray &bytes, PageStamp *stamp = nullptr,
+                    QString *error = nullptr) const;
+    // Writes the bytes as writeBytes() does, a new page too, without waiting for them to reach
+    // the disk: syncPages() waits for them.
+    bool writeBytesLater(const QString &title, const QByteArray &bytes,
+                         QString *error = nullptr) const;
+    // Removes the page's file (a page that has none is removed already). Never a folder.
+    bool remove(const QString &title, QString *error = nullptr) const;
+
     // Changing many pages as one (renaming a page).
 
     // Writes the bytes over an existing page as writeBytes does (a temporary file renamed over
@@ -189,8 +198,5 @@ public:
     // that differs only in case and names the same file (on a file system that ignores case)
     // goes through the hidden name movingName().
     bool movePage(const QString &from, const QString &to, QString *error = nullptr) const;
-    static QString movingName();
-
-private:
     QString folder;
 };

@@ -1,5 +1,7 @@
 #include "core/renamer.h"
 
+#include "core/wikiwrite.h"
+
 #include "core/fileerror.h"
 #include "core/linkingpages.h"
 #include "core/markup.h"
@@ -96,7 +98,7 @@ bool Renamer::syncPages(const QStringList &titles, QString *error)
 {
     if (syncHook)
         syncHook(titles);
-    return store.syncPages(titles, error);
+    return writing->syncPages(titles, error);
 }
 
 QString Renamer::refusal(const QString &oldTitle, const QString &newTitle, bool updateLinks) const
@@ -163,8 +165,9 @@ bool Renamer::plan(const QString &oldTitle, const QString &newTitle, bool update
     return true;
 }
 
-bool Renamer::apply(const RenamePlan &plan, QString *error)
+bool Renamer::apply(WikiWrite &write, const RenamePlan &plan, QString *error)
 {
+    writing = &write;
     const QString nothingChanged = QStringLiteral(" Rien n'a été changé.");
     const QString refused = refusal(plan.oldTitle, plan.newTitle, false);
     if (!refused.isEmpty())
@@ -184,7 +187,7 @@ bool Renamer::apply(const RenamePlan &plan, QString *error)
     if (!journal.create(plan, &reason))
         return failWith(error, reason + QLatin1Char('.') + nothingChanged);
     reached(RenameStep::JournalWritten);
-    if (!store.movePage(plan.oldTitle, plan.newTitle, &reason)) {
+    if (!writing->movePage(plan.oldTitle, plan.newTitle, &reason)) {
         journal.remove(nullptr);
         return failWith(error, QStringLiteral("le fichier de la page ") + quoted(plan.oldTitle) +
                                    QStringLiteral(" n'a pas pu être renommé : ") + reason +
@@ -196,7 +199,7 @@ bool Renamer::apply(const RenamePlan &plan, QString *error)
     for (; written < plan.pages.size(); ++written) {
         const PageRewrite &page = plan.pages.at(written);
         const QString title = plan.titleAfter(page.title);
-        if (!store.writeBytesUnsynced(title, page.newBytes, &reason)) {
+        if (!writing->writeBytesUnsynced(title, page.newBytes, &reason)) {
             failure = QStringLiteral("la page ") + quoted(title) +
                       QStringLiteral(" n'a pas pu être réécrite : ") + reason;
             break;
@@ -235,7 +238,7 @@ bool Renamer::goBack(RenameJournal &journal, const RenamePlan &plan, int written
     for (int i = written - 1; i >= 0; --i) {
         const PageRewrite &page = plan.pages.at(i);
         const QString title = moved ? plan.titleAfter(page.title) : page.title;
-        if (!store.writeBytesUnsynced(title, page.oldBytes, &reason)) {
+        if (!writing->writeBytesUnsynced(title, page.oldBytes, &reason)) {
             journal.release();
             return failWith(error, QStringLiteral("La page ") + quoted(title) +
                                        QStringLiteral(" n'a pas pu être remise comme avant (") +
@@ -244,7 +247,7 @@ bool Renamer::goBack(RenameJournal &journal, const RenamePlan &plan, int written
         reached(RenameStep::PageRestored, i);
     }
     if (moved) {
-        if (!store.movePage(plan.newTitle, plan.oldTitle, &reason)) {
+        if (!writing->movePage(plan.newTitle, plan.oldTitle, &reason)) {
             journal.release();
             return failWith(error, QStringLiteral("Le fichier de la page n'a pas pu reprendre le "
                                                   "titre ") +
@@ -312,8 +315,9 @@ bool Renamer::isMoved(const RenamePlan &plan, bool forward)
     return newThere && !oldThere;
 }
 
-RenameRecovery Renamer::recover()
+RenameRecovery Renamer::recover(WikiWrite &write)
 {
+    writing = &write;
     RenameRecovery result;
     RenameJournal journal(store.dir());
     RenamePlan plan;
@@ -341,7 +345,7 @@ RenameRecovery Renamer::recover()
     bool forward = direction == RenameJournal::Direction::Forward;
     bool moved = isMoved(plan, forward);
     if (forward && !moved) {
-        moved = store.movePage(plan.oldTitle, plan.newTitle, &reason);
+        moved = writing->movePage(plan.oldTitle, plan.newTitle, &reason);
         forward = moved;
     }
     // The pages as the rename leaves them, whoever wrote them: the stopped program did not
@@ -360,7 +364,7 @@ RenameRecovery Renamer::recover()
                 result.untouched.append(title);
                 continue;
             }
-            if (!store.writeBytesUnsynced(title, page.newBytes, &reason)) {
+            if (!writing->writeBytesUnsynced(title, page.newBytes, &reason)) {
                 forward = false;
                 break;
             }
@@ -384,7 +388,7 @@ RenameRecovery Renamer::recover()
                 result.untouched.append(title);
                 continue;
             }
-            if (!store.writeBytesUnsynced(title, page.oldBytes, &reason)) {
+            if (!writing->writeBytesUnsynced(title, page.oldBytes, &reason)) {
                 result.outcome = RenameRecovery::Outcome::Failed;
                 result.error = QStringLiteral("la page ") + quoted(title) +
                                QStringLiteral(" n'a pas pu être remise comme avant : ") + reason;
@@ -392,7 +396,7 @@ RenameRecovery Renamer::recover()
             }
             done.append(page.title);
         }
-        if (moved && !store.movePage(plan.newTitle, plan.oldTitle, &reason)) {
+        if (moved && !writing->movePage(plan.newTitle, plan.oldTitle, &reason)) {
             result.outcome = RenameRecovery::Outcome::Failed;
             result.error =
                 QStringLiteral("le fichier de la page n'a pas pu reprendre son titre : ") + reason;

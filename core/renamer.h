@@ -10,6 +10,7 @@
 
 class FolderStamps;
 class LinkIndex;
+class WikiWrite;
 
 // The steps of a rename. After each of them, a program that stops leaves a wiki that the next
 // start finishes or undoes (Renamer::recover), never one with half its links changed.
@@ -63,6 +64,9 @@ class Renamer
 public:
     explicit Renamer(const PageStore &store);
 
+    // The wiki folder.
+    const QString &dir() const { return store.dir(); }
+
     // Why the page oldTitle cannot be given the title newTitle, in French; empty when it can.
     QString refusal(const QString &oldTitle, const QString &newTitle, bool updateLinks) const;
 
@@ -72,9 +76,10 @@ public:
     bool plan(const QString &oldTitle, const QString &newTitle, bool updateLinks, LinkIndex *index,
               RenamePlan *plan, QString *error) const;
 
-    // Does the plan. When a page changed since the plan or a write fails, everything done is
-    // undone and error tells which page failed and why.
-    bool apply(const RenamePlan &plan, QString *error);
+    // Does the plan with the writing side of the wiki (under its lock: Wiki::change). When a
+    // page changed since the plan or a write fails, everything done is undone and error tells
+    // which page failed and why.
+    bool apply(WikiWrite &write, const RenamePlan &plan, QString *error);
 
     // The plan that undoes an applied one; refused while the page file or a rewritten page is
     // not as the rename left it.
@@ -82,7 +87,7 @@ public:
 
     // Finishes the rename that a stopped program left in the folder, or undoes it when it was
     // going back; does nothing while a running program holds it.
-    RenameRecovery recover();
+    RenameRecovery recover(WikiWrite &write);
 
     // Called after each step; the tests stop a program there.
     std::function<void(RenameStep step, int page)> stepHook;
@@ -99,4 +104,5 @@ private:
                 QString *error);
     bool isMoved(const RenamePlan &plan, bool forward);
     PageStore store;
+    WikiWrite *writing = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "core/pagelimits.h"
 #include "core/titles.h"
+#include "core/wiki.h"
+#include "core/wikiwrite.h"
 
 #include <QTextBlock>
 #include <QTextBlockUserData>
@@ -77,6 +79,18 @@ PageDocument::~PageDocument() = default;
 void PageDocument::setStore(const PageStore &store)
 {
     pages = store;
+}
+
+void PageDocument::setWiki(Wiki *openWiki)
+{
+    wiki = openWiki;
+    if (wiki)
+        pages = wiki->store();
+}
+
+void PageDocument::retitle(const QString &title)
+{
+    pageTitle = title;
 }
 
 // The document's plain text would turn no-break spaces into spaces, and every line break into
@@ -234,41 +248,89 @@ PageDocument::Save PageDocument::save(const Questions &questions, QString *error
 
     const QString current = text();
     const bool onDisk = textIsOnDisk(current);
-    if (!unreadable && namesPageFile(pageTitle) && pages.changedSince(pageTitle, &diskStamp)) {
-        // Another program changed the file: a document without edits follows it, and one with
-        // edits replaces it only if the user wishes so. A file that went away is made again.
-        QString newText;
-        PageEncoding encoding;
-        PageStamp stamp;
-        const PageRead now = pages.read(pageTitle, &newText, &encoding, &stamp);
-        const bool there =
-            now == PageRead::Read || now == PageRead::TooLarge || now == PageRead::Unreadable;
-        if (onDisk && now != PageRead::Unreadable && there)
-            return Save::Reloaded;
-        if (there && !questions.replaceChangedFile())
-            return Save::Kept;
-    } else if (!unreadable && diskStamp.exists && onDisk) {
-        // Nothing to write: the file keeps its exact bytes.
-        setModified(false);
-        return Save::Unchanged;
-    }
     if (unreadable && (current.isEmpty() || !questions.replaceUnreadableFile()))
         return Save::Kept;
 
-    const bool existed = diskStamp.exists;
-    PageEncoding encoding = diskEncoding;
-    PageStamp stamp;
-    if (!pages.write(pageTitle, current, &encoding, &stamp, error))
-        return Save::Failed;
-    if (!existed)
-        *encodingBefore = encoding;
-    diskText = current;
-    diskEncoding = encoding;
-    diskStamp = stamp;
-    unreadable = false;
-    userDiscarded = false;
-    setModified(false);
-    return Save::Written;
+    Wiki *door = wiki;
+    if (!door) {
+        if (!ownWiki) {
+            ownWiki = new Wiki(this);
+            ownWiki->attach(pages.dir());
+        }
+        door = ownWiki;
+    }
+    // The check of the file and the write are one step under the wiki's lock, so that no other
+    // writer (a sync, a rename, another window) comes between them. The question is asked with
+    // the lock released; the write that follows the answer replaces only the file the user was
+    // asked about, and asks again when it changed once more.
+    bool replaceAgreed = false;
+    PageStamp askedAbout;
+    for (;;) {
+        enum class Next
+        {
+            Done,
+            Ask
+        } next = Next::Done;
+        Save result = Save::Failed;
+        const bool ran = door->change(
+            [&](WikiWrite &write) {
+                if (!unreadable && namesPageFile(pageTitle) &&
+                    pages.changedSince(pageTitle, &diskStamp)) {
+                    // Another program changed the file: a document without edits follows it,
+                    // and one with edits replaces it only if the user wishes so. A file that
+                    // went away is made again.
+                    QString newText;
+                    PageEncoding encoding;
+                    PageStamp stamp;
+                    const PageRead now = pages.read(pageTitle, &newText, &encoding, &stamp);
+                    const bool there = now == PageRead::Read || now == PageRead::TooLarge ||
+                                       now == PageRead::Unreadable;
+                    if (onDisk && now != PageRead::Unreadable && there) {
+                        result = Save::Reloaded;
+                        return;
+                    }
+                    if (there && !(replaceAgreed && !pages.changedSince(pageTitle, &askedAbout))) {
+                        askedAbout = stamp;
+                        next = Next::Ask;
+                        return;
+                    }
+                } else if (!unreadable && diskStamp.exists && onDisk) {
+                    // Nothing to write: the file keeps its exact bytes.
+                    result = Save::Unchanged;
+                    return;
+                }
+                const bool existed = diskStamp.exists;
+                PageEncoding encoding = diskEncoding;
+                PageStamp stamp;
+                if (!write.write(pageTitle, current, &encoding, &stamp, error)) {
+                    result = Save::Failed;
+                    return;
+                }
+                if (!existed)
+                    *encodingBefore = encoding;
+                diskText = current;
+                diskEncoding = encoding;
+                diskStamp = stamp;
+                result = Save::Written;
+            },
+            Wiki::Wait::No);
+        if (!ran)
+            return Save::Waiting;
+        if (next == Next::Ask) {
+            if (!questions.replaceChangedFile())
+                return Save::Kept;
+            replaceAgreed = true;
+            continue;
+        }
+        if (result == Save::Unchanged) {
+            setModified(false);
+        } else if (result == Save::Written) {
+            unreadable = false;
+            userDiscarded = false;
+            setModified(false);
+        }
+        return result;
+    }
 }
 
 // A large page goes into the document in steps, so that the window keeps answering; until the

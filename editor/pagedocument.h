@@ -13,6 +13,8 @@ class QTextDocument;
 class QTimer;
 QT_END_NAMESPACE
 
+class Wiki;
+
 // The text of one open page, without any widget: the document that the editor shows, the
 // page file it comes from (its encoding and stamp), and whether it can be edited at all.
 //
@@ -27,8 +29,14 @@ public:
     explicit PageDocument(QObject *parent = nullptr);
     ~PageDocument() override;
 
-    // The wiki folder; set before load().
+    // The wiki folder; set before load(). A document without a wiki (setWiki) writes through
+    // a wiki of its own on that folder.
     void setStore(const PageStore &store);
+    // The open wiki, through which the page is written; set before load().
+    void setWiki(Wiki *wiki);
+    // The page file was given another title (a rename): the document follows it, its text
+    // and edits kept, its file known as it was.
+    void retitle(const QString &title);
     const PageStore &store() const { return pages; }
     const QString &title() const { return pageTitle; }
     bool isBound() const { return bound; }
@@ -85,7 +93,9 @@ public:
         Reloaded,   // another program changed the file and the document, without edits, follows
         Kept,       // the user chose to keep the file as another program left it
         Failed,     // the write failed: error tells why, the file keeps its previous content
-        NotSaveable // no page, or the document does not hold the whole page
+        NotSaveable, // no page, or the document does not hold the whole page
+        Waiting      // another program or thread is changing the wiki: nothing was done, the
+                     // save may be tried again in a moment
     };
     // The questions a save may have to ask: whether to replace a file changed by another
     // program, and whether to replace a file that could not be read.
@@ -117,6 +127,8 @@ private:
     void insertPageText(QTextCursor &cursor, const QString &text);
 
     PageStore pages;
+    Wiki *wiki = nullptr;
+    Wiki *ownWiki = nullptr;
     QString pageTitle;
     bool bound = false;
     QTextDocument *document;

@@ -2,6 +2,7 @@
 #include "ui_wtextzone.h"
 
 #include "core/pagelimits.h"
+#include "core/wiki.h"
 #include "editor/editoroptions.h"
 #include "editor/findbar.h"
 #include "editor/markuphighlighter.h"
@@ -14,10 +15,18 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPlainTextDocumentLayout>
 #include <QTextDocument>
+#include <QTimer>
 #include <QUrl>
+
+// A save that waits for another writer of the wiki is tried again this often; a tab that closes
+// waits for it at most maxCloseWaits times.
+static const int saveRetryMs = 200;
+static const int closeWaitMs = 100;
+static const int maxCloseWaits = 600;
 
 static QMessageBox::StandardButton askToSave(QWidget *parent, const QString &title)
 {
@@ -90,6 +99,17 @@ bool WTextZone::confirmClose()
         return true;
     if (askToSave(this, page->title()) == QMessageBox::Save) {
         saveText();
+        // A save that waits for another writer of the wiki is done before the page goes; the
+        // window keeps answering meanwhile.
+        for (int tries = 0; saveRetry && saveRetry->isActive() && tries < maxCloseWaits; ++tries) {
+            QEventLoop loop;
+            QTimer::singleShot(closeWaitMs, &loop, &QEventLoop::quit);
+            loop.exec();
+            if (saveRetry->isActive()) {
+                saveRetry->stop();
+                saveText();
+            }
+        }
         return isSaved();
     }
     page->setDiscarded(true);
@@ -173,7 +193,23 @@ void WTextZone::saveText()
     };
     QString error;
     PageEncoding before;
-    switch (page->save(questions, &error, &before)) {
+    const PageDocument::Save result = page->save(questions, &error, &before);
+    if (result == PageDocument::Save::Waiting) {
+        if (!saveRetry) {
+            saveRetry = new QTimer(this);
+            saveRetry->setSingleShot(true);
+            saveRetry->setInterval(saveRetryMs);
+            connect(saveRetry, &QTimer::timeout, this, &WTextZone::saveText);
+        }
+        if (!saveRetry->isActive())
+            emit saveWaiting(title);
+        saveRetry->start();
+        return;
+    }
+    if (saveRetry)
+        saveRetry->stop();
+    switch (result) {
+    case PageDocument::Save::Waiting:
     case PageDocument::Save::NotSaveable:
     case PageDocument::Save::Kept:
         return;
@@ -264,6 +300,21 @@ void WTextZone::setTitle(QString title)
                                  QStringLiteral(".\nL'onglet s'ouvre vide ; son fichier ne sera "
                                                 "pas remplacé sans votre accord."));
     }
+}
+
+void WTextZone::setWiki(Wiki *wiki)
+{
+    page->setWiki(wiki);
+    ui->formatedDisplay->setStore(wiki->store());
+}
+
+void WTextZone::followRename(const QString &newTitle)
+{
+    if (!hasUnsavedText()) {
+        setTitle(newTitle);
+        return;
+    }
+    page->retitle(newTitle);
 }
 
 void WTextZone::setDir(QString dir)

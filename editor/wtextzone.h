@@ -11,6 +11,8 @@ class WTextZone;
 QT_END_NAMESPACE
 
 class MarkupHighlighter;
+class QTimer;
+class Wiki;
 class PageDocument;
 class PageView;
 
@@ -39,6 +41,9 @@ public:
     // Puts a text kept from an earlier session in the editor, unsaved, in edit mode. False
     // when the page cannot be edited (too large).
     bool restoreText(const QString &text);
+    // The page's file was given the title newTitle (a rename, here or by another program): the
+    // editor follows it, and unsaved text stays, to be saved under the new title.
+    void followRename(const QString &newTitle);
     // The view of the page, showing its text as it is now (in edit mode, unsaved edits
     // included), for printing.
     PageView *renderedPage();
@@ -46,6 +51,9 @@ public:
 signals:
     void linkClicked(QUrl url);
     void pageSaved(QString);
+    // A save waits for another program or thread that is changing the wiki; it is tried again
+    // until it is done.
+    void saveWaiting(QString title);
 
 public slots:
     void saveText();
@@ -55,6 +63,8 @@ public slots:
     void linkClick(QUrl url);
     void setTitle(QString title);
     void setDir(QString dir);
+    // The open wiki, through which the page is written.
+    void setWiki(Wiki *wiki);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -71,4 +81,6 @@ private:
     Ui::WTextZone *ui;
     PageDocument *page;
     MarkupHighlighter *highlighter = nullptr;
+    // Tries again a save that waits for the wiki's lock.
+    QTimer *saveRetry = nullptr;
 };

@@ -1,11 +1,12 @@
 #include "export/indexflow.h"
 
 #include "core/wiki.h"
+#include "core/wikiwrite.h"
 #include "export/indexpage.h"
 
 #include <QMessageBox>
 
-IndexWrite writeIndexPage(QWidget *parent, const Wiki &wiki)
+IndexWrite writeIndexPage(QWidget *parent, Wiki &wiki)
 {
     const QString title = QStringLiteral("index");
     const WikiModel &model = wiki.model();
@@ -18,6 +19,8 @@ IndexWrite writeIndexPage(QWidget *parent, const Wiki &wiki)
                                  linked + QStringLiteral(" », qui n'est pas suivi."));
         return IndexWrite::Failed;
     }
+    // The page as the question saw it: a page changed meanwhile is not replaced.
+    PageStamp asked = wiki.store().stampOf(title);
     if (indexNeedsConfirmation(wiki.store(), model) &&
         QMessageBox::question(
             parent, QStringLiteral("Remplacer la page « index » ?"),
@@ -28,8 +31,20 @@ IndexWrite writeIndexPage(QWidget *parent, const Wiki &wiki)
         return IndexWrite::Declined;
     const QString text =
         indexPageText(model.categories.keys(), model.uncategorizedPages, model.pageFiles);
-    QString error;
-    if (!wiki.store().writeText(title, text, &error, PageStore::Links::Refuse)) {
+    QString error = QStringLiteral("le wiki est modifié en ce moment par un autre programme ou "
+                                   "une synchronisation ; réessayez dans un instant");
+    bool written = false;
+    wiki.change(
+        [&](WikiWrite &write) {
+            if (write.store().changedSince(title, &asked)) {
+                error = QStringLiteral("elle a changé pendant la question ; générez l'index à "
+                                       "nouveau");
+                return;
+            }
+            written = write.writeText(title, text, &error, PageStore::Links::Refuse);
+        },
+        Wiki::Wait::No);
+    if (!written) {
         QMessageBox::warning(parent, QStringLiteral("Enregistrement impossible"),
                              QStringLiteral("La page « index » n'a pas pu être enregistrée : ") +
                                  error + QStringLiteral("."));

@@ -17,4 +17,4 @@ enum class IndexWrite
 
 // Writes the page "index" of the wiki from its model, asking first when it would replace a
 // page "index" that Pluvo did not generate. Messages are parented to `parent`.
-IndexWrite writeIndexPage(QWidget *parent, const Wiki &wiki);
+IndexWrite writeIndexPage(QWidget *parent, Wiki &wiki);

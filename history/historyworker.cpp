@@ -142,6 +142,7 @@ void HistoryWorker::sync(const SyncOptions &options)
         return;
     }
     Progress progress(this);
-    result = syncWiki(repository, options, &progress);
+    result = wiki ? syncWiki(repository, *wiki, options, &progress)
+                  : syncWiki(repository, options, &progress);
     emit synced(result);
 }

@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+class Wiki;
+
 // The history of the open wiki, worked on a thread of its own: the window asks through the
 // queued calls below and hears back through the signals, so that a commit or a sync never holds
 // the window. Requests are worked in the order they come; the saves that come while a commit is
@@ -23,6 +25,8 @@ public:
 
     // What a sync asks the user; called on the worker's thread (see SyncQuestions).
     void setQuestions(SyncQuestions *questions) { syncQuestions = questions; }
+    // The open wiki, through which a sync writes the pages it receives.
+    void setWiki(Wiki *openWiki) { wiki = openWiki; }
     // Stops a sync at its next step (from any thread).
     void cancelSync() { cancelled = true; }
 
@@ -56,6 +60,7 @@ private:
     QStringList pending;
     bool flushQueued = false;
     SyncQuestions *syncQuestions = nullptr;
+    Wiki *wiki = nullptr;
     std::atomic<bool> cancelled{false};
 };
 

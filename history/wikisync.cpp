@@ -2,6 +2,8 @@
 
 #include "core/pagestore.h"
 #include "core/titles.h"
+#include "core/wiki.h"
+#include "core/wikiwrite.h"
 #include "history/knownhosts.h"
 
 #include <QDate>
@@ -698,9 +700,10 @@ bool indexEntryOfWritten(const GitRepository &repository, const QString &title,
 // Brings the folder, the index and the branch from the commit ours (null before the first
 // commit) to the commit target: the pages first, each written whole, then the index, then the
 // branch, so that a stop anywhere leaves the next sync a folder it can commit and merge again.
-bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *target,
-            SyncResult *result)
+bool moveTo(GitRepository &repository, Wiki &wiki, SyncQuestions *questions, const git_oid *ours,
+            const git_oid *target, SyncResult *result, bool *changedMeanwhile)
 {
+    *changedMeanwhile = false;
     git_repository *repo = repository.handle();
     const Tree from = ours ? treeOfCommit(repo, ours) : Tree();
     const Tree to = treeOfCommit(repo, target);
@@ -715,7 +718,6 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
             GitRepository::lastError(QStringLiteral("comparaison impossible"), GIT_ERROR);
         return false;
     }
-    const PageStore store(repository.wikiDir());
     struct Change
     {
         QString title;
@@ -749,120 +751,132 @@ bool moveTo(GitRepository &repository, const git_oid *ours, const git_oid *targe
         }
     }
 
-    // A page saved in the window since the sync committed the local changes is not replaced.
-    for (const Change &change : qAsConst(pages)) {
-        git_oid expected;
-        const bool existed = from && blobIn(from.get(), change.path, &expected);
-        QByteArray bytes;
-        const bool exists = store.stampOf(change.title).exists;
-        if (exists != existed) {
-            result->error = QStringLiteral("la page « ") + change.title +
-                            QStringLiteral(" » a changé pendant la synchronisation : "
-                                           "synchronisez à nouveau");
-            return false;
-        }
-        if (exists) {
-            git_oid now;
-            if (!store.readBytes(change.title, &bytes) ||
-                git_odb_hash(&now, bytes.constData(), size_t(bytes.size()), GIT_OBJECT_BLOB) != 0 ||
-                !git_oid_equal(&now, &expected)) {
+    // The check of every page and the writes are one step under the wiki's lock: a save of the
+    // window, a rename or another window cannot come between them. A page saved since the sync
+    // committed the local changes is not replaced: the sync commits it and merges again.
+    bool done = false;
+    wiki.change([&](WikiWrite &write) {
+        const PageStore &store = write.store();
+        for (const Change &change : qAsConst(pages)) {
+            git_oid expected;
+            const bool existed = from && blobIn(from.get(), change.path, &expected);
+            QByteArray bytes;
+            const bool exists = store.stampOf(change.title).exists;
+            if (exists != existed) {
                 result->error = QStringLiteral("la page « ") + change.title +
                                 QStringLiteral(" » a changé pendant la synchronisation : "
                                                "synchronisez à nouveau");
-                return false;
+                *changedMeanwhile = true;
+                return;
+            }
+            if (exists) {
+                git_oid now;
+                if (!store.readBytes(change.title, &bytes) ||
+                    git_odb_hash(&now, bytes.constData(), size_t(bytes.size()), GIT_OBJECT_BLOB) !=
+                        0 ||
+                    !git_oid_equal(&now, &expected)) {
+                    result->error = QStringLiteral("la page « ") + change.title +
+                                    QStringLiteral(" » a changé pendant la synchronisation : "
+                                                   "synchronisez à nouveau");
+                    *changedMeanwhile = true;
+                    return;
+                }
             }
         }
-    }
 
-    QStringList written;
-    for (Change &change : pages) {
-        QString error;
-        bool done;
-        if (change.present) {
-            const QByteArray bytes = blobBytes(repo, &change.id);
-            done = store.writeBytesLater(change.title, bytes, &error);
-            if (done) {
-                written.append(change.title);
-                change.stated = indexEntryOfWritten(repository, change.title, change.path,
-                                                    &change.id, &change.entry);
+        questions->progress(QStringLiteral("Écriture des pages reçues"), 0, int(pages.size()));
+        QStringList written;
+        for (Change &change : pages) {
+            QString error;
+            bool ok;
+            if (change.present) {
+                const QByteArray bytes = blobBytes(repo, &change.id);
+                ok = write.writeBytesLater(change.title, bytes, &error);
+                if (ok) {
+                    written.append(change.title);
+                    change.stated = indexEntryOfWritten(repository, change.title, change.path,
+                                                        &change.id, &change.entry);
+                }
+            } else {
+                ok = write.remove(change.title, &error);
+                if (ok)
+                    result->removed.append(change.title);
             }
-        } else {
-            done = store.remove(change.title, &error);
-            if (done)
-                result->removed.append(change.title);
+            if (!ok) {
+                result->error = QStringLiteral("écriture de la page « ") + change.title +
+                                QStringLiteral(" » impossible : ") + error;
+                return;
+            }
+            result->received.append(change.title);
         }
-        if (!done) {
-            result->error = QStringLiteral("écriture de la page « ") + change.title +
-                            QStringLiteral(" » impossible : ") + error;
-            return false;
-        }
-        result->received.append(change.title);
-    }
 
-    // Files that are not pages of the wiki (outside its folder, hidden, in sub-folders) are
-    // libgit2's to write, which refuses paths that leave the work tree or enter .git.
-    if (!others.isEmpty()) {
-        QVector<char *> paths;
-        for (QByteArray &path : others)
-            paths.append(path.data());
-        git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
-        options.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
-        options.paths.strings = paths.data();
-        options.paths.count = size_t(paths.size());
-        const int code =
-            git_checkout_tree(repo, reinterpret_cast<const git_object *>(to.get()), &options);
+        // Files that are not pages of the wiki (outside its folder, hidden, in sub-folders) are
+        // libgit2's to write, which refuses paths that leave the work tree or enter .git.
+        if (!others.isEmpty()) {
+            QVector<char *> paths;
+            for (QByteArray &path : others)
+                paths.append(path.data());
+            git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
+            options.checkout_strategy = GIT_CHECKOUT_SAFE | GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
+            options.paths.strings = paths.data();
+            options.paths.count = size_t(paths.size());
+            const int code =
+                git_checkout_tree(repo, reinterpret_cast<const git_object *>(to.get()), &options);
+            if (code != 0) {
+                result->error = GitRepository::lastError(
+                    QStringLiteral("écriture des fichiers qui ne sont pas des pages impossible"),
+                    code);
+                return;
+            }
+        }
+
+        // The pages reach the disk, all at once, before the index and the branch name them.
+        QString syncError;
+        if (!pages.isEmpty() && !write.syncPages(written, &syncError)) {
+            result->error = QStringLiteral("écriture des pages impossible : ") + syncError;
+            return;
+        }
+        git_index *rawIndex = nullptr;
+        int code = git_repository_index(&rawIndex, repo);
+        Index index(rawIndex);
+        if (code == 0)
+            code = git_index_read(rawIndex, 0);
+        for (int i = 0; code == 0 && i < pages.size(); ++i) {
+            const Change &change = pages.at(i);
+            if (change.stated)
+                code = git_index_add(rawIndex, &change.entry);
+            else if (change.present)
+                code = git_index_add_bypath(rawIndex, change.path.constData());
+            else
+                code = git_index_remove_bypath(rawIndex, change.path.constData());
+        }
+        git_oid indexTree;
+        if (code == 0 && (git_index_write_tree(&indexTree, rawIndex) != 0 ||
+                          !git_oid_equal(&indexTree, git_tree_id(to.get()))))
+            code = git_index_read_tree(rawIndex, to.get());
+        if (code == 0)
+            code = git_index_write(rawIndex);
+        if (code != 0) {
+            result->error =
+                GitRepository::lastError(QStringLiteral("écriture de l'index impossible"), code);
+            return;
+        }
+
+        const QByteArray branch = "refs/heads/" + repository.branch().toUtf8();
+        git_reference *rawReference = nullptr;
+        code = ours ? git_reference_create_matching(&rawReference, repo, branch.constData(), target,
+                                                    1, ours, "pluvo: synchronisation")
+                    : git_reference_create(&rawReference, repo, branch.constData(), target, 0,
+                                           "pluvo: synchronisation");
+        Reference reference(rawReference);
         if (code != 0) {
             result->error = GitRepository::lastError(
-                QStringLiteral("écriture des fichiers qui ne sont pas des pages impossible"), code);
-            return false;
+                QStringLiteral("mise à jour de la branche impossible"), code);
+            return;
         }
-    }
-
-    // The pages reach the disk, all at once, before the index and the branch name them.
-    QString syncError;
-    if (!pages.isEmpty() && !store.syncPages(written, &syncError)) {
-        result->error = QStringLiteral("écriture des pages impossible : ") + syncError;
-        return false;
-    }
-    git_index *rawIndex = nullptr;
-    int code = git_repository_index(&rawIndex, repo);
-    Index index(rawIndex);
-    if (code == 0)
-        code = git_index_read(rawIndex, 0);
-    for (int i = 0; code == 0 && i < pages.size(); ++i) {
-        const Change &change = pages.at(i);
-        if (change.stated)
-            code = git_index_add(rawIndex, &change.entry);
-        else if (change.present)
-            code = git_index_add_bypath(rawIndex, change.path.constData());
-        else
-            code = git_index_remove_bypath(rawIndex, change.path.constData());
-    }
-    git_oid indexTree;
-    if (code == 0 && (git_index_write_tree(&indexTree, rawIndex) != 0 ||
-                      !git_oid_equal(&indexTree, git_tree_id(to.get()))))
-        code = git_index_read_tree(rawIndex, to.get());
-    if (code == 0)
-        code = git_index_write(rawIndex);
-    if (code != 0) {
-        result->error =
-            GitRepository::lastError(QStringLiteral("écriture de l'index impossible"), code);
-        return false;
-    }
-
-    const QByteArray branch = "refs/heads/" + repository.branch().toUtf8();
-    git_reference *rawReference = nullptr;
-    code = ours ? git_reference_create_matching(&rawReference, repo, branch.constData(), target, 1,
-                                                ours, "pluvo: synchronisation")
-                : git_reference_create(&rawReference, repo, branch.constData(), target, 0,
-                                       "pluvo: synchronisation");
-    Reference reference(rawReference);
-    if (code != 0) {
-        result->error =
-            GitRepository::lastError(QStringLiteral("mise à jour de la branche impossible"), code);
-        return false;
-    }
-    return true;
+        done = true;
+    });
+    return done;
 }
 
 bool createMergeCommit(git_repository *repo, const git_oid *tree, const git_oid *ours,
@@ -963,6 +977,19 @@ bool isConflictCopy(const QString &title, QString *original)
 
 SyncResult syncWiki(GitRepository &repository, const SyncOptions &options, SyncQuestions *questions)
 {
+    Wiki wiki;
+    wiki.attach(repository.wikiDir());
+    return syncWiki(repository, wiki, options, questions);
+}
+
+SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &options,
+                    SyncQuestions *questions)
+{
+    // Another wiki opened in the window since the sync began: the pages go to the repository's
+    // own folder, through a wiki of its own.
+    if (QFileInfo(wiki.currentFolder()).canonicalFilePath() !=
+        QFileInfo(repository.wikiDir()).canonicalFilePath())
+        return syncWiki(repository, options, questions);
     SyncResult result;
     SyncQuestions refuseAll;
     Context context;
@@ -1087,11 +1114,22 @@ SyncResult syncWiki(GitRepository &repository, const SyncOptions &options, SyncQ
         }
         if (moved) {
             SyncResult step;
-            if (!moveTo(repository, hasOurs ? &ours : nullptr, &target, &step)) {
+            bool changedMeanwhile = false;
+            if (!moveTo(repository, wiki, context.questions, hasOurs ? &ours : nullptr, &target,
+                        &step, &changedMeanwhile)) {
                 result.error = step.error;
                 addNew(&result.received, step.received);
                 addNew(&result.removed, step.removed);
-                return result;
+                if (!changedMeanwhile || result.attempts == options.attempts)
+                    return result;
+                // A page was saved since the local changes were committed: it is committed
+                // too, and merged from the fetch again.
+                QStringList committed;
+                if (!repository.commitChanges(options.author, &committed, &result.error))
+                    return result;
+                addNew(&result.committed, committed);
+                result.error.clear();
+                continue;
             }
             addNew(&result.received, step.received);
             addNew(&result.removed, step.removed);

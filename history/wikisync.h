@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class Wiki;
+
 // What a synchronisation asks the user, and tells of its progress. The default answers refuse
 // (a tool without a terminal, a test): no password, no passphrase, no unknown host.
 class SyncQuestions
@@ -58,6 +60,10 @@ struct SyncResult
 // A sync stopped anywhere leaves every page whole and the repository usable: the pages are
 // written (each through a file renamed over it) before the branch moves, and the next sync
 // finishes the work.
+// The pages are written through the wiki (its door and lock, see Wiki::change), whose views hear
+// of them; without one, the sync writes through a wiki of its own on the repository's folder.
+SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &options,
+                    SyncQuestions *questions = nullptr);
 SyncResult syncWiki(GitRepository &repository, const SyncOptions &options,
                     SyncQuestions *questions = nullptr);
 

@@ -1,5 +1,7 @@
 #include "search/searchpanel.h"
 
+#include "core/wikinews.h"
+
 #include "search/excerptworker.h"
 #include "search/searchindex.h"
 #include "search/searchresultdelegate.h"
@@ -171,6 +173,18 @@ void SearchPanel::pageSaved(QString title)
 {
     if (!wikiDir.isEmpty())
         worker->requestPage(title);
+}
+
+void SearchPanel::follow(const WikiNews &news)
+{
+    if (news.reloaded) {
+        folderChanged();
+        return;
+    }
+    for (const QString &title : news.titles())
+        pageSaved(title);
+    if (news.folderTouched)
+        folderChanged();
 }
 
 void SearchPanel::showAndFocus()

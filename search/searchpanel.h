@@ -28,6 +28,8 @@ class ExcerptWorker;
 class SearchIndex;
 class SearchWorker;
 
+struct WikiNews;
+
 // The « Recherche » panel of the main window: a search over the text of every page, and the
 // pages that link to the page of the current tab. The index is kept up to date by a worker
 // thread; the panel reads it, shows the titles of the results at once and their excerpts as
@@ -53,6 +55,9 @@ public slots:
     // programs): the index catches up in the background; the query and its results stay, and
     // follow.
     void folderChanged();
+    // The wiki's pages changed (Wiki::pagesChanged): each page written, removed or moved is
+    // indexed again, and the folder is looked at when others may have changed more.
+    void follow(const WikiNews &news);
 
 signals:
     void pageRequested(QString title);

@@ -2,6 +2,7 @@
 #include "core/pagestore.h"
 #include "core/titles.h"
 #include "testfiles.h"
+#include "wikiwrites.h"
 
 #include <QTextCodec>
 #include <QtTest>
@@ -150,7 +151,7 @@ void TestPageStore::writeKeepsLocaleEncoding()
     QTemporaryDir dir;
     QTextCodec *before = QTextCodec::codecForLocale();
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
-    const bool ok = PageStore(dir.path()).writeText("p", QStringLiteral("été\n"));
+    const bool ok = writeTextIn(dir.path(), "p", QStringLiteral("été\n"));
     QTextCodec::setCodecForLocale(before);
     QVERIFY(ok);
     QCOMPARE(readFile(dir.path() + "/p"), QByteArray("\xe9t\xe9\n"));
@@ -162,7 +163,7 @@ void TestPageStore::writeUnrepresentableAsUtf8WithBom()
     const QString text = QStringLiteral("Prix : 5 € — 日本\n");
     QTextCodec *before = QTextCodec::codecForLocale();
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
-    const bool ok = PageStore(dir.path()).writeText("p", text);
+    const bool ok = writeTextIn(dir.path(), "p", text);
     QString read;
     const bool readOk = PageStore(dir.path()).readText("p", &read);
     QTextCodec::setCodecForLocale(before);
@@ -200,7 +201,7 @@ void TestPageStore::failedWriteKeepsOldFile()
     writeFile(root.path() + "/fichier", "ancien");
     const QString wiki = dir.isEmpty() ? root.path() + "/wiki" : root.path() + dir;
     QString error;
-    QVERIFY(!PageStore(wiki).writeText(title, QStringLiteral("nouveau"), &error));
+    QVERIFY(!writeTextIn(wiki, title, QStringLiteral("nouveau"), &error));
     QVERIFY(!error.isEmpty());
     if (!reason.isEmpty())
         QCOMPARE(error, reason);
@@ -224,7 +225,7 @@ void TestPageStore::fullDiskKeepsOldFile()
         struct rlimit limit = {50000, 50000};
         setrlimit(RLIMIT_FSIZE, &limit);
         QString error;
-        const bool ok = PageStore(dir.path()).writeText("p", bigText, &error);
+        const bool ok = writeTextIn(dir.path(), "p", bigText, &error);
         _exit(ok ? 0 : (error == QStringLiteral("fichier trop grand pour le disque") ? 3 : 4));
     }
     int status = 0;
@@ -346,7 +347,7 @@ void TestPageStore::savingKeepsOwnerAndMode()
     writeFile(dir.path() + "/p", "ancien");
     QCOMPARE(::chown(path.constData(), owner, group), 0);
     QCOMPARE(::chmod(path.constData(), mode), 0);
-    QVERIFY(PageStore(dir.path()).writeText("p", QStringLiteral("nouveau")));
+    QVERIFY(writeTextIn(dir.path(), "p", QStringLiteral("nouveau")));
     QCOMPARE(readFile(dir.path() + "/p"), QByteArray("nouveau"));
     struct stat info;
     QCOMPARE(::stat(path.constData(), &info), 0);
@@ -382,7 +383,7 @@ void TestPageStore::symbolicLinks()
         writeFile(targetPath, "ancien");
     QVERIFY(QFile::link(targetPath, root.path() + "/wiki/lien"));
     QString error;
-    QCOMPARE(PageStore(root.path() + "/wiki").writeText("lien", QStringLiteral("nouveau"), &error),
+    QCOMPARE(writeTextIn(root.path() + "/wiki", "lien", QStringLiteral("nouveau"), &error),
              written);
     QVERIFY(QFileInfo(root.path() + "/wiki/lien").isSymLink());
     if (written) {
@@ -412,8 +413,8 @@ void TestPageStore::longTitlesAreSaved()
     QTemporaryDir dir;
     const PageStore store(dir.path());
     QString error;
-    QVERIFY2(store.writeText(title, "premier", &error), qPrintable(error));
-    QVERIFY2(store.writeText(title, "second", &error), qPrintable(error));
+    QVERIFY2(writeTextIn(dir.path(), title, "premier", &error), qPrintable(error));
+    QVERIFY2(writeTextIn(dir.path(), title, "second", &error), qPrintable(error));
     QString text;
     QVERIFY(store.readText(title, &text));
     QCOMPARE(text, QStringLiteral("second"));
@@ -441,16 +442,17 @@ static void addWriteRoads()
 static bool writeBy(WriteRoad road, const QString &folder, const QString &title,
                     const QByteArray &bytes, QString *error)
 {
-    PageStore store(folder);
-    switch (road) {
-    case WriteRoad::Save:
-        return store.writeBytes(title, bytes, nullptr, error);
-    case WriteRoad::Rewrite:
-        return store.writeBytesUnsynced(title, bytes, error) && store.syncPages({title}, error);
-    case WriteRoad::Received:
-        return store.writeBytesLater(title, bytes, error) && store.syncPages({title}, error);
-    }
-    return false;
+    return writeInWiki(folder, [&](WikiWrite &store) {
+        switch (road) {
+        case WriteRoad::Save:
+            return store.writeBytes(title, bytes, nullptr, error);
+        case WriteRoad::Rewrite:
+            return store.writeBytesUnsynced(title, bytes, error) && store.syncPages({title}, error);
+        case WriteRoad::Received:
+            return store.writeBytesLater(title, bytes, error) && store.syncPages({title}, error);
+        }
+        return false;
+    });
 }
 
 // A save keeps the extended attributes of the page file: the user's own and its access
@@ -537,9 +539,10 @@ void TestPageStore::waitingForAMissingPageFails()
 {
     QTemporaryDir dir;
     writeFile(dir.path() + "/p", "texte");
-    const PageStore store(dir.path());
     QString error;
-    QVERIFY(!store.syncPages({"p", "disparue"}, &error));
+    QVERIFY(!writeInWiki(dir.path(), [&](WikiWrite &store) {
+        return store.syncPages({"p", "disparue"}, &error);
+    }));
     QCOMPARE(error, QStringLiteral("le dossier ou le fichier n'existe pas"));
 }
 
@@ -551,7 +554,7 @@ void TestPageStore::linkRefusedWhenNotFollowed()
     writeFile(dir.path() + "/Accueil", "ma page");
     QVERIFY(QFile::link("Accueil", dir.path() + "/index"));
     QString error;
-    QVERIFY(!PageStore(dir.path()).writeText("index", "généré", &error, PageStore::Links::Refuse));
+    QVERIFY(!writeTextIn(dir.path(), "index", "généré", &error, PageStore::Links::Refuse));
     QCOMPARE(error,
              QStringLiteral("c'est un lien symbolique vers « Accueil », qui n'est pas suivi"));
     QCOMPARE(readFile(dir.path() + "/Accueil"), QByteArray("ma page"));

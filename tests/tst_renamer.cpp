@@ -2,6 +2,7 @@
 // is not), byte for byte; the pages found through an index and the pages it does not know; a
 // failure in the middle undone; a program killed after each step of the journal, then the next
 // start finishing or undoing it; the undo of a rename; the model after a rename or a removal.
+#include "wikiwrites.h"
 #include "core/folderstamps.h"
 #include "core/linkindex.h"
 #include "core/linkingpages.h"
@@ -102,7 +103,7 @@ bool rename(const QString &dir, const QString &from, const QString &to, QString 
 {
     Renamer renamer{PageStore(dir)};
     RenamePlan plan;
-    if (!renamer.plan(from, to, updateLinks, nullptr, &plan, error) || !renamer.apply(plan, error))
+    if (!renamer.plan(from, to, updateLinks, nullptr, &plan, error) || !applyRename(renamer, plan, error))
         return false;
     if (done)
         *done = plan;
@@ -159,7 +160,7 @@ int renameInChild(const QString &dir, bool fullDisk, RenameStep killStep, int ki
         RenamePlan plan;
         QString reason;
         const bool planned = renamer.plan(oldTitle, newTitle, true, nullptr, &plan, &reason);
-        const bool applied = planned && renamer.apply(plan, &reason);
+        const bool applied = planned && applyRename(renamer, plan, &reason);
         const QByteArray bytes = reason.toUtf8();
         (void)!::write(pipeEnds[1], bytes.constData(), size_t(bytes.size()));
         _exit(!applied && fullDisk ? 0 : 1);
@@ -466,7 +467,7 @@ void TestRenamer::refusals()
     if (renamer.refusal(from, to, false) == reason) {
         plan.oldTitle = from;
         plan.newTitle = to;
-        QVERIFY(!renamer.apply(plan, &error));
+        QVERIFY(!applyRename(renamer, plan, &error));
         QCOMPARE(error, reason + QStringLiteral(". Rien n'a été changé."));
     }
     Files after = snapshot(dir.path());
@@ -550,7 +551,7 @@ void TestRenamer::linkingPagesThroughTheIndex()
     RenamePlan plan;
     QString error;
     QVERIFY2(renamer.plan("Ancien", "Nouveau", true, &index, &plan, &error), qPrintable(error));
-    QVERIFY2(renamer.apply(plan, &error), qPrintable(error));
+    QVERIFY2(applyRename(renamer, plan, &error), qPrintable(error));
     for (const QString &title : store.titles()) {
         QString text;
         store.readText(title, &text);
@@ -607,7 +608,7 @@ void TestRenamer::killedAfterEachStep()
         if (reached == RenameStep::Synced)
             journalThere = QFile::exists(dir + "/.pluvo-renommage");
     };
-    const RenameRecovery recovery = recovering.recover();
+    const RenameRecovery recovery = recoverRename(recovering);
     QCOMPARE(recovery.outcome, outcome);
     if (outcome == RenameRecovery::Outcome::Nothing) {
         QCOMPARE(waited, QStringList());
@@ -627,7 +628,7 @@ void TestRenamer::killedAfterEachStep()
                                                     "« Nouveau » a été annulé : le wiki est tel "
                                                     "qu'avant."));
     // A second start has nothing left to do.
-    QCOMPARE(Renamer(PageStore(dir)).recover().outcome, RenameRecovery::Outcome::Nothing);
+    QCOMPARE(recoverIn(dir).outcome, RenameRecovery::Outcome::Nothing);
 }
 
 // A program killed while it wrote the journal had changed no page yet.
@@ -642,7 +643,7 @@ void TestRenamer::journalCutShortIsAbandoned()
     QVERIFY(journal.open(QIODevice::ReadWrite));
     QVERIFY(journal.resize(journal.size() / 2));
     journal.close();
-    const RenameRecovery recovery = Renamer(PageStore(dir)).recover();
+    const RenameRecovery recovery = recoverIn(dir);
     QCOMPARE(recovery.outcome, RenameRecovery::Outcome::Abandoned);
     QCOMPARE(recovery.message(), QStringLiteral("Un renommage interrompu avant d'avoir rien "
                                                 "changé a été abandonné."));
@@ -663,15 +664,15 @@ void TestRenamer::journalHeldByARunningProgramIsLeftAlone()
     QVERIFY(fd >= 0);
     QCOMPARE(::flock(fd, LOCK_EX), 0);
     Renamer renamer{PageStore(dir)};
-    QCOMPARE(renamer.recover().outcome, RenameRecovery::Outcome::Busy);
+    QCOMPARE(recoverRename(renamer).outcome, RenameRecovery::Outcome::Busy);
     RenamePlan plan;
     QVERIFY(renamer.plan("Autre", "Autre page", false, nullptr, &plan, &error));
-    QVERIFY(!renamer.apply(plan, &error));
+    QVERIFY(!applyRename(renamer, plan, &error));
     QCOMPARE(error, QStringLiteral("un autre renommage est en cours ou inachevé dans ce wiki. "
                                    "Rien n'a été changé."));
     QCOMPARE(snapshot(dir), halfway);
     ::close(fd);
-    QCOMPARE(renamer.recover().outcome, RenameRecovery::Outcome::Finished);
+    QCOMPARE(recoverRename(renamer).outcome, RenameRecovery::Outcome::Finished);
     QCOMPARE(snapshot(dir), stepWikiAfter());
 }
 
@@ -721,7 +722,7 @@ void TestRenamer::folderInPlaceOfAPageUndoesEverything()
     RenamePlan plan;
     QString error;
     QVERIFY(renamer.plan(oldTitle, newTitle, true, nullptr, &plan, &error));
-    QVERIFY(!renamer.apply(plan, &error));
+    QVERIFY(!applyRename(renamer, plan, &error));
     QCOMPARE(error, QStringLiteral("la page « %1 » n'a pas pu être réécrite : c'est un dossier. "
                                    "Le renommage a été annulé : rien n'a été changé.")
                         .arg(folder));
@@ -742,7 +743,7 @@ void TestRenamer::pageChangedSincePlanIsRefused()
     QVERIFY(renamer.plan(oldTitle, newTitle, true, nullptr, &plan, &error));
     writeFile(dir + "/A2", "Changé entre-temps : [[Ancien]]\n");
     Files expected = snapshot(dir);
-    QVERIFY(!renamer.apply(plan, &error));
+    QVERIFY(!applyRename(renamer, plan, &error));
     QCOMPARE(error, QStringLiteral("la page « A2 » a changé pendant le renommage. Rien n'a été "
                                    "changé."));
     QCOMPARE(snapshot(dir), expected);
@@ -764,7 +765,7 @@ void TestRenamer::undoRestoresEveryPage()
     renamer.syncHook = [&](const QStringList &titles) { waited += titles; };
     RenamePlan undo;
     QVERIFY2(renamer.undoPlan(done, &undo, &error), qPrintable(error));
-    QVERIFY2(renamer.apply(undo, &error), qPrintable(error));
+    QVERIFY2(applyRename(renamer, undo, &error), qPrintable(error));
     QCOMPARE(snapshot(dir), stepWiki());
     QCOMPARE(sorted(waited), stepPages(false));
 }

@@ -1,3 +1,4 @@
+#include "wikiwrites.h"
 #include "app/editwindow.h"
 #include "core/pagestore.h"
 #include "editor/wtextzone.h"
@@ -405,14 +406,13 @@ private slots:
     void anExcerptFollowsASave()
     {
         QTemporaryDir dir;
-        const PageStore pages(dir.path());
-        QVERIFY(pages.writeText("Ail", "Ail rose et topinambour."));
-        QVERIFY(pages.writeText("Oignons", "Oignons jaunes."));
+        QVERIFY(writeTextIn(dir.path(), "Ail", "Ail rose et topinambour."));
+        QVERIFY(writeTextIn(dir.path(), "Oignons", "Oignons jaunes."));
         LonePanel p(dir.path());
         p.search("topinambour");
         QTRY_COMPARE(excerpts(p.results), QStringList{"Ail rose et <b>topinambour</b>."});
 
-        QVERIFY(pages.writeText("Ail", "Ail blanc et topinambour."));
+        QVERIFY(writeTextIn(dir.path(), "Ail", "Ail blanc et topinambour."));
         p.panel->pageSaved("Ail");
         QTRY_COMPARE(excerpts(p.results), QStringList{"Ail blanc et <b>topinambour</b>."});
     }

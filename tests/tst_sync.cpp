@@ -4,6 +4,8 @@
 // moved meanwhile, and trees sent by a hostile remote.
 
 #include "common/filesizesignal.h"
+#include "core/wiki.h"
+#include "core/wikiwrite.h"
 #include "gitwikis.h"
 #include "history/knownhosts.h"
 #include "httpgitremote.h"
@@ -99,6 +101,8 @@ private slots:
     void remoteOnThisMachine();
     void damagedObjectOfTheRemote();
     void pageChangedRightAfterASync();
+    void writersWaitForTheReceivedPages();
+    void aSaveBeforeTheWritesIsMerged();
     void errors_data();
     void errors();
 
@@ -429,6 +433,66 @@ void TestSync::pageChangedRightAfterASync()
     QVERIFY2(repository.commitChanges(machineAuthor(bureau), &titles, &error), qPrintable(error));
     QCOMPARE(titles, QStringList{"Page"});
     QCOMPARE(git(setup.b, {"show", "HEAD:Page"}), QByteArray("autre\n"));
+}
+
+// While a sync writes the pages it received, the other writers of the wiki wait: a save of the
+// window (which never blocks: it is tried again) and pluvo-rename in another process. Nothing
+// is lost: the received text, the rename and the saved text all end in both folders.
+void TestSync::writersWaitForTheReceivedPages()
+{
+    const Setup setup = twoMachines({{"Page", "ancien\n"}, {"Autre", "x\n"}});
+    putPages(setup.a, {{"Page", "reçu\n"}});
+    QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
+
+    Wiki window;
+    window.attach(setup.b);
+    bool savedDuringWrites = true;
+    QProcess rename;
+    bool renameWaited = false;
+    StepHook hook(QStringLiteral("Écriture des pages reçues"), [&] {
+        savedDuringWrites = window.change(
+            [](WikiWrite &write) { write.writeText("Autre", "sauvé\n"); }, Wiki::Wait::No);
+        rename.start(PLUVO_RENAME_BIN, {setup.b, "Page", "Page renommée"});
+        rename.waitForStarted();
+        renameWaited = !rename.waitForFinished(1000);
+    });
+    const SyncResult result = syncAs(setup.b, setup.remote, bureau, &hook);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(!savedDuringWrites);
+    QVERIFY(renameWaited);
+    QVERIFY(rename.waitForFinished(60000));
+    QCOMPARE(rename.exitCode(), 0);
+    // The save, tried again, is done now.
+    QVERIFY(window.change([](WikiWrite &write) { write.writeText("Autre", "sauvé\n"); },
+                          Wiki::Wait::No));
+
+    const Pages expected{{"Page renommée", "reçu\n"}, {"Autre", "sauvé\n"}};
+    COMPARE_PAGES(pagesIn(setup.b), expected);
+    QVERIFY(syncAs(setup.b, setup.remote, bureau).ok);
+    QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
+    COMPARE_PAGES(pagesIn(setup.a), expected);
+}
+
+// A page saved after the sync committed the local changes, before it writes the pages it
+// received: the sync commits it too and merges again, rather than failing or replacing it.
+void TestSync::aSaveBeforeTheWritesIsMerged()
+{
+    const Setup setup = twoMachines({{"Page", "un\ndeux\ntrois\n"}});
+    putPages(setup.a, {{"Page", "UN\ndeux\ntrois\n"}});
+    QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
+
+    Wiki window;
+    window.attach(setup.b);
+    StepHook hook(QStringLiteral("Fusion"), [&] {
+        QVERIFY(
+            window.change([](WikiWrite &write) { write.writeText("Page", "un\ndeux\nTROIS\n"); }));
+    });
+    const SyncResult result = syncAs(setup.b, setup.remote, bureau, &hook);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(result.conflictCopies.isEmpty());
+    COMPARE_PAGES(pagesIn(setup.b), (Pages{{"Page", "UN\ndeux\nTROIS\n"}}));
+    QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
+    COMPARE_PAGES(pagesIn(setup.a), (Pages{{"Page", "UN\ndeux\nTROIS\n"}}));
 }
 
 void TestSync::errors_data()

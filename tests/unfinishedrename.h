@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wikiwrites.h"
 #include "core/pagestore.h"
 #include "core/renamer.h"
 
@@ -24,7 +25,7 @@ inline bool leaveUnfinishedRename(const QString &dir, const QString &from, const
         RenamePlan plan;
         QString error;
         if (renamer.plan(from, to, true, nullptr, &plan, &error))
-            renamer.apply(plan, &error);
+            applyRename(renamer, plan, &error);
         _exit(1);
     }
     int status = 0;

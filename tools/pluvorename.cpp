@@ -4,6 +4,8 @@
 #include "common/filesizesignal.h"
 #include "core/pagestore.h"
 #include "core/renamer.h"
+#include "core/wiki.h"
+#include "core/wikiwrite.h"
 #include "search/indexlinks.h"
 #include "search/searchindex.h"
 
@@ -84,7 +86,12 @@ int main(int argc, char *argv[])
 
     const PageStore store(wikiDir);
     Renamer renamer(store);
-    const RenameRecovery recovery = renamer.recover();
+    // Every change goes through the wiki's door, under the lock that the windows and the other
+    // tools take: a save of a window waits for the rename, or the rename for it.
+    Wiki wiki;
+    wiki.attach(wikiDir);
+    RenameRecovery recovery;
+    wiki.change([&](WikiWrite &write) { recovery = renamer.recover(write); });
     if (recovery.outcome == RenameRecovery::Outcome::Busy) {
         CommandLine::printError(QStringLiteral("un autre programme renomme une page de ce wiki ; "
                                                "réessayez quand il aura fini."));
@@ -114,7 +121,9 @@ int main(int argc, char *argv[])
         CommandLine::printError(failure + error + QLatin1Char('.'));
         return Error;
     }
-    if (!renamer.apply(plan, &error)) {
+    bool applied = false;
+    wiki.change([&](WikiWrite &write) { applied = renamer.apply(write, plan, &error); });
+    if (!applied) {
         CommandLine::printError(failure + error);
         return Error;
     }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/pagestore.h"
+#include "core/wikinews.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The writing side of a wiki folder, handed by Wiki::change() to the work it runs under the
+// wiki's lock: the only way to change page files. Each change is noted, so that the wiki tells
+// every view of it once the work is done.
+class WikiWrite
+{
+public:
+    const PageStore &store() const { return pages; }
+
+    // As PageStore::write.
+    bool write(const QString &title, const QString &text, PageEncoding *encoding, PageStamp *stamp,
+               QString *error = nullptr);
+    // As PageStore::writeText.
+    bool writeText(const QString &title, const QString &text, QString *error = nullptr,
+                   PageStore::Links links = PageStore::Links::Follow);
+    // As PageStore::writeBytes.
+    bool writeBytes(const QString &title, const QByteArray &bytes, PageStamp *stamp = nullptr,
+                    QString *error = nullptr);
+    // As PageStore::writeBytesLater: syncPages() waits for them.
+    bool writeBytesLater(const QString &title, const QByteArray &bytes, QString *error = nullptr);
+    // As PageStore::writeBytesUnsynced: syncPages() waits for them.
+    bool writeBytesUnsynced(const QString &title, const QByteArray &bytes,
+                            QString *error = nullptr);
+    // As PageStore::remove.
+    bool remove(const QString &title, QString *error = nullptr);
+    // Puts the page's file into the user's trash; trashed receives its path there.
+    bool trash(const QString &title, QString *trashed, QString *error = nullptr);
+    // As PageStore::movePage.
+    bool movePage(const QString &from, const QString &to, QString *error = nullptr);
+    // As PageStore::syncPages.
+    bool syncPages(const QStringList &titles, QString *error = nullptr);
+
+    // Notes a change made to a page file by other means than the calls above (a checkout).
+    void note(const PageChange &change);
+
+    const QVector<PageChange> &changes() const { return made; }
+
+private:
+    friend class Wiki;
+    explicit WikiWrite(const PageStore &store) : pages(store) {}
+
+    PageStore pages;
+    QVector<PageChange> made;
+};
