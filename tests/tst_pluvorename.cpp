@@ -6,6 +6,7 @@
 #include "otheruser.h"
 #include "testfiles.h"
 #include "unfinishedrename.h"
+#include "unreadablepages.h"
 
 #include <QtTest>
 
@@ -73,6 +74,8 @@ private slots:
     void errors_data();
     void errors();
     void unwritablePageUndoesEverything();
+    void unreadablePageRefusesTheRename_data();
+    void unreadablePageRefusesTheRename();
     void finishesAnInterruptedRenameFirst();
     void waitsForARunningRename();
 };
@@ -190,6 +193,36 @@ void TestPluvoRename::unwritablePageUndoesEverything()
                             "la page « A3 » n'a pas pu être réécrite : permission refusée. Le "
                             "renommage a été annulé : rien n'a été changé.\n"));
     QCOMPARE(snapshot(dir), wiki);
+}
+
+void TestPluvoRename::unreadablePageRefusesTheRename_data()
+{
+    QTest::addColumn<QByteArray>("start"); // of the page larger than the read bound
+    QTest::newRow("its link at its start") << QByteArray("Voir [[Ancien]].\n");
+    QTest::newRow("no link where the index reads it") << QByteArray("Rien ici.\n");
+}
+
+// A page larger than the read bound may link to the page: nothing changes, the page is named,
+// and the search index (which reads such a page by its start) does not stand in for it.
+void TestPluvoRename::unreadablePageRefusesTheRename()
+{
+    QFETCH(QByteArray, start);
+    QTemporaryDir root;
+    const QString dir = root.path() + "/wiki";
+    makeWiki(dir);
+    writeFile(dir + "/Énorme", start);
+    makeSparse(dir + "/Énorme", maxPageReadSize + 1);
+    const QMap<QString, QByteArray> before = folderOnDisk(dir);
+    const ProcessRun run = runProcess(PLUVO_RENAME_BIN, {dir, "Ancien", "Nouveau"},
+                                      {{"XDG_CACHE_HOME", root.path() + "/cache"}});
+    QVERIFY2(run.finished && run.exitCode == 2, qPrintable(run.diagnostics()));
+    QCOMPARE(run.errText(),
+             QStringLiteral("pluvo-rename : renommage de « Ancien » en « Nouveau » impossible : "
+                            "la page « Énorme » ne peut pas être lue en entier pour y mettre à "
+                            "jour les liens : fichier trop grand pour être lu en entier (plus de "
+                            "64 Mo).\n"));
+    QCOMPARE(run.outText(), QString());
+    QCOMPARE(folderOnDisk(dir), before);
 }
 
 // A rename left unfinished (pluvo-rename or Pluvo killed) is finished at the next start, which
