@@ -265,8 +265,8 @@ bool checkLinkTarget(const QByteArray &path, QString *error)
 }
 
 // A new hidden file in the folder of the file target, with a short name (".pluvo-" and six
-// characters), so that the page's own name may be as long as the system allows. -1 when none
-// can be made.
+// characters), so that the page's own name may be as long as the system allows (the name by
+// which removeLeftoverWrites knows the files of a stopped write). -1 when none can be made.
 int createTemporaryBeside(const QByteArray &target, QByteArray *name)
 {
     const int slash = target.lastIndexOf('/');

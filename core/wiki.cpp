@@ -1,5 +1,6 @@
 #include "core/wiki.h"
 
+#include "core/leftoverwrites.h"
 #include "core/titles.h"
 
 #include <QFileSystemWatcher>
@@ -20,6 +21,8 @@ Wiki::Wiki(QObject *parent) : QObject(parent) {}
 void Wiki::open(const QString &dir)
 {
     pages = PageStore(dir);
+    // Writes stopped midway left their temporary files; recent ones may be another Pluvo's.
+    removeLeftoverWrites(pages);
     wikiModel = loadWikiModel(pages);
     opened = true;
     if (watcher)
