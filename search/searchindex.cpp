@@ -234,7 +234,9 @@ bool findChanges(const PageStore &store, const Xapian::Database &db, Changes *ch
             continue;
         }
         ids[size_t(i)] = it.get_docid();
-        same[size_t(i)] = entries.at(i).stamp.isSizeAndTime(value.data(), tab);
+        // A page that could not be read is not read again until its file changes.
+        const size_t unread = value[0] == '!' ? 1 : 0;
+        same[size_t(i)] = entries.at(i).stamp.isSizeAndTime(value.data() + unread, tab - unread);
     }
 
     struct Todo
@@ -1132,7 +1134,8 @@ bool SearchIndex::indexedStamps(QHash<QByteArray, QByteArray> *stamps)
                  it != db.valuestream_end(indexslot::stamp); ++it) {
                 const std::string value = *it;
                 const size_t tab = value.find('\t');
-                if (tab != std::string::npos)
+                // The index does not know the links of a page it could not read.
+                if (tab != std::string::npos && value[0] != '!')
                     stamps->insert(QByteArray(value.data() + tab + 1, int(value.size() - tab - 1)),
                                    QByteArray(value.data(), int(tab)));
             }

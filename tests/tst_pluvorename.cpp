@@ -197,21 +197,34 @@ void TestPluvoRename::unwritablePageUndoesEverything()
 
 void TestPluvoRename::unreadablePageRefusesTheRename_data()
 {
-    QTest::addColumn<QByteArray>("start"); // of the page larger than the read bound
-    QTest::newRow("its link at its start") << QByteArray("Voir [[Ancien]].\n");
-    QTest::newRow("no link where the index reads it") << QByteArray("Rien ici.\n");
+    QTest::addColumn<QString>("kind"); // see unreadablepages.h
+    QTest::addColumn<QByteArray>("start"); // of a page larger than the read bound
+    QTest::addColumn<QString>("reason");
+    const QString tooLarge = QStringLiteral("fichier trop grand pour être lu en entier (plus de "
+                                            "64 Mo)");
+    QTest::newRow("larger than the read bound, its link at its start")
+        << "too large" << QByteArray("Voir [[Ancien]].\n") << tooLarge;
+    QTest::newRow("larger than the read bound, no link where the index reads it")
+        << "too large" << QByteArray("Rien ici.\n") << tooLarge;
+    QTest::newRow("a read error") << "read error" << QByteArray() << "erreur d'entrée-sortie";
 }
 
-// A page larger than the read bound may link to the page: nothing changes, the page is named,
-// and the search index (which reads such a page by its start) does not stand in for it.
+// A page that may link to the page and cannot be read whole: nothing changes, and the page is
+// named. The search index, which reads a large page by its start and an unreadable one not
+// at all, does not stand in for it.
 void TestPluvoRename::unreadablePageRefusesTheRename()
 {
+    QFETCH(QString, kind);
     QFETCH(QByteArray, start);
+    QFETCH(QString, reason);
     QTemporaryDir root;
     const QString dir = root.path() + "/wiki";
     makeWiki(dir);
-    writeFile(dir + "/Énorme", start);
-    makeSparse(dir + "/Énorme", maxPageReadSize + 1);
+    makeUnreadablePage(dir + "/Énorme", kind);
+    if (!start.isEmpty()) {
+        writeFile(dir + "/Énorme", start);
+        makeSparse(dir + "/Énorme", maxPageReadSize + 1);
+    }
     const QMap<QString, QByteArray> before = folderOnDisk(dir);
     const ProcessRun run = runProcess(PLUVO_RENAME_BIN, {dir, "Ancien", "Nouveau"},
                                       {{"XDG_CACHE_HOME", root.path() + "/cache"}});
@@ -219,8 +232,8 @@ void TestPluvoRename::unreadablePageRefusesTheRename()
     QCOMPARE(run.errText(),
              QStringLiteral("pluvo-rename : renommage de « Ancien » en « Nouveau » impossible : "
                             "la page « Énorme » ne peut pas être lue en entier pour y mettre à "
-                            "jour les liens : fichier trop grand pour être lu en entier (plus de "
-                            "64 Mo).\n"));
+                            "jour les liens : ") +
+                 reason + ".\n");
     QCOMPARE(run.outText(), QString());
     QCOMPARE(folderOnDisk(dir), before);
 }

@@ -8,6 +8,7 @@
 #include "searchtitles.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "unreadablepages.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -601,6 +602,25 @@ private slots:
         QVERIFY(index.update().complete);
         QCOMPARE(titles(index.search("fraises", 10)), QStringList{"Fraises"});
         writer.stop();
+    }
+
+    // A page whose file cannot be read is indexed by its title; the rename, which takes from
+    // the index which pages it need not read, is told that the index does not know it. It is
+    // not read again until it changes: an update finds nothing to do.
+    void anUnreadablePageIsNotTakenAsKnown()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Ail"), "Ail rose.");
+        makeUnreadablePage(dir.filePath("Illisible"), "read error");
+        QVERIFY(buildIndex(dir.path()));
+        SearchIndex index(dir.path());
+        QVERIFY(index.openForReading());
+        QVERIFY(!index.needsUpdate());
+        QCOMPARE(index.pageCount(), 2);
+        QHash<QByteArray, QByteArray> stamps;
+        QVERIFY(index.indexedStamps(&stamps));
+        QCOMPARE(stamps.keys(), QList<QByteArray>{"Ail"});
+        QCOMPARE(titles(index.search("illisible", 10)), QStringList{"Illisible"});
     }
 
     void unreadableWikiKeepsTheIndex()
