@@ -888,7 +888,8 @@ bool SearchIndex::openForReading()
     d->error.clear();
     QString strange;
     if (!holdsOnlyPlainFiles(d->folder, &strange)) {
-        d->error = QStringLiteral("index de recherche inutilisable : ") + strangeEntryReason(d->folder, strange);
+        d->error = QStringLiteral("index de recherche inutilisable : ") +
+                   strangeEntryReason(d->folder, strange);
         return false;
     }
     try {

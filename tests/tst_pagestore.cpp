@@ -65,8 +65,7 @@ void makeOld(const QString &path, int seconds)
     ::clock_gettime(CLOCK_REALTIME, &times[0]);
     times[0].tv_sec -= seconds;
     times[1] = times[0];
-    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times,
-                         AT_SYMLINK_NOFOLLOW),
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW),
              0);
 }
 
@@ -111,20 +110,32 @@ void TestPageStore::onlyOurOldLeftoversAreRemoved_data()
     QTest::addColumn<QString>("kind"); // file, folder, link
     QTest::addColumn<int>("age");      // seconds since it was modified
     QTest::addColumn<bool>("removed");
-    QTest::newRow("a write's temporary file") << ".pluvo-aB3xY9" << "file" << 3600 << true;
-    QTest::newRow("one a few minutes old") << ".pluvo-000000" << "file" << 300 << true;
-    QTest::newRow("one being written") << ".pluvo-Qw12er" << "file" << 0 << false;
-    QTest::newRow("the rename journal") << ".pluvo-renommage" << "file" << 3600 << false;
-    QTest::newRow("a page file being moved") << ".pluvo-deplacement" << "file" << 3600 << false;
-    QTest::newRow("five characters") << ".pluvo-abcde" << "file" << 3600 << false;
-    QTest::newRow("seven characters") << ".pluvo-abcdefg" << "file" << 3600 << false;
-    QTest::newRow("not a letter nor a digit") << ".pluvo-ab_def" << "file" << 3600 << false;
-    QTest::newRow("another program's hidden file") << ".goutputstream-ABC123" << "file" << 3600
-                                                    << false;
-    QTest::newRow("another prefix") << ".pluvox-abcdef" << "file" << 3600 << false;
-    QTest::newRow("a page of that name, not hidden") << "pluvo-abcdef" << "file" << 3600 << false;
-    QTest::newRow("a folder") << ".pluvo-dossie" << "folder" << 3600 << false;
-    QTest::newRow("a link") << ".pluvo-lienab" << "link" << 3600 << false;
+    QTest::newRow("a write's temporary file") << ".pluvo-aB3xY9"
+                                              << "file" << 3600 << true;
+    QTest::newRow("one a few minutes old") << ".pluvo-000000"
+                                           << "file" << 300 << true;
+    QTest::newRow("one being written") << ".pluvo-Qw12er"
+                                       << "file" << 0 << false;
+    QTest::newRow("the rename journal") << ".pluvo-renommage"
+                                        << "file" << 3600 << false;
+    QTest::newRow("a page file being moved") << ".pluvo-deplacement"
+                                             << "file" << 3600 << false;
+    QTest::newRow("five characters") << ".pluvo-abcde"
+                                     << "file" << 3600 << false;
+    QTest::newRow("seven characters") << ".pluvo-abcdefg"
+                                      << "file" << 3600 << false;
+    QTest::newRow("not a letter nor a digit") << ".pluvo-ab_def"
+                                              << "file" << 3600 << false;
+    QTest::newRow("another program's hidden file") << ".goutputstream-ABC123"
+                                                   << "file" << 3600 << false;
+    QTest::newRow("another prefix") << ".pluvox-abcdef"
+                                    << "file" << 3600 << false;
+    QTest::newRow("a page of that name, not hidden") << "pluvo-abcdef"
+                                                     << "file" << 3600 << false;
+    QTest::newRow("a folder") << ".pluvo-dossie"
+                              << "folder" << 3600 << false;
+    QTest::newRow("a link") << ".pluvo-lienab"
+                            << "link" << 3600 << false;
 }
 
 void TestPageStore::onlyOurOldLeftoversAreRemoved()

@@ -197,7 +197,7 @@ void TestPluvoRename::unwritablePageUndoesEverything()
 
 void TestPluvoRename::unreadablePageRefusesTheRename_data()
 {
-    QTest::addColumn<QString>("kind"); // see unreadablepages.h
+    QTest::addColumn<QString>("kind");     // see unreadablepages.h
     QTest::addColumn<QByteArray>("start"); // of a page larger than the read bound
     QTest::addColumn<QString>("reason");
     const QString tooLarge = QStringLiteral("fichier trop grand pour être lu en entier (plus de "

@@ -14,10 +14,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSemaphore>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -515,7 +515,8 @@ private slots:
         QSemaphore release;
         std::atomic<int> stuck{0};
         QList<QPointer<QThread>> threads;
-        for (const QString &name : {QStringLiteral("search index"), QStringLiteral("search excerpts")}) {
+        for (const QString &name :
+             {QStringLiteral("search index"), QStringLiteral("search excerpts")}) {
             auto *thread = panel->findChild<QThread *>(name);
             QVERIFY2(thread, qPrintable(name));
             threads.append(thread);

@@ -62,7 +62,8 @@ inline QMap<QString, QByteArray> folderOnDisk(const QString &dir)
             QCryptographicHash hash(QCryptographicHash::Sha1);
             if (file.open(QIODevice::ReadOnly))
                 hash.addData(&file);
-            state.insert(name, QByteArray::number(qint64(info.st_size)) + ' ' + hash.result().toHex());
+            state.insert(name,
+                         QByteArray::number(qint64(info.st_size)) + ' ' + hash.result().toHex());
         }
     }
     return state;
