@@ -15,6 +15,10 @@ public:
     // index cannot tell (missing, unreadable).
     virtual bool linksTo(const QString &title, QStringList *titles) = 0;
     // The stamp (PageStamp::sizeAndTime()) of each page when it was indexed, by file name as
-    // the system gives it. False when the index cannot tell.
+    // the system gives it; a page whose text the index could not read is left out, so that it
+    // is read. False when the index cannot tell.
     virtual bool indexedStamps(QHash<QByteArray, QByteArray> *stamps) = 0;
+    // The size of the largest page whose whole text the index reads: of a larger page it knows
+    // the links of its start only. -1: it reads every page whole.
+    virtual qint64 wholePageSize() const { return -1; }
 };

@@ -6,7 +6,11 @@
 #include "core/pagestore.h"
 #include "core/titles.h"
 
+#include <QFile>
+
 #include <algorithm>
+
+#include <sys/stat.h>
 
 int LinkingPages::linkCount() const
 {
@@ -25,7 +29,7 @@ QStringList LinkingPages::titles() const
     return list;
 }
 
-// The titles of the pages that the index does not know as they are now.
+// The titles of the pages that the index does not know as they are now, whole.
 static bool changedSinceIndexed(const PageStore &store, LinkIndex *index, FolderStamps *stamps,
                                 QStringList *titles)
 {
@@ -35,10 +39,13 @@ static bool changedSinceIndexed(const PageStore &store, LinkIndex *index, Folder
         !(stamps ? stamps->entries(&entries) : store.entries(&entries)))
         return false;
     const bool utf8Locale = localeIsUtf8();
+    const qint64 wholeSize = index->wholePageSize();
     for (const PageStore::Entry &entry : qAsConst(entries)) {
         const auto found = indexed.constFind(entry.name);
+        // A page that the index read only the start of may link further on.
         if (found != indexed.cend() &&
-            entry.stamp.isSizeAndTime(found->constData(), size_t(found->size())))
+            entry.stamp.isSizeAndTime(found->constData(), size_t(found->size())) &&
+            (wholeSize < 0 || entry.stamp.size <= wholeSize))
             continue;
         QString title;
         if (pageTitleOfName(entry.name.constData(), entry.name.size(), utf8Locale, &title))
@@ -62,8 +69,14 @@ LinkingPages findLinkingPages(const PageStore &store, const QString &title, Link
     toRead.erase(std::unique(toRead.begin(), toRead.end()), toRead.end());
     for (const QString &page : qAsConst(toRead)) {
         LinkingPage read;
-        if (!store.readBytes(page, &read.bytes, &read.stamp))
+        QString reason;
+        if (!store.readBytes(page, &read.bytes, &read.stamp, &reason)) {
+            // A page removed meanwhile holds no link; anything else in its place may.
+            struct stat info;
+            if (::stat(QFile::encodeName(store.pathOf(page)).constData(), &info) == 0)
+                found.unread.append({page, reason});
             continue;
+        }
         QString text;
         PageEncoding encoding;
         PageStore::decode(read.bytes, &text, &encoding);

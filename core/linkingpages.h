@@ -19,10 +19,21 @@ struct LinkingPage
     PageStamp stamp;
 };
 
+// A page that had to be read and could not be read whole: it may link to the title.
+struct UnreadPage
+{
+    QString title;
+    QString reason; // in French
+};
+
 struct LinkingPages
 {
     // Sorted by title.
     QVector<LinkingPage> pages;
+    // The pages that could not be read whole (larger than maxPageReadSize, a read error, not a
+    // regular file where the index names a page), sorted by title; a page gone since it was
+    // listed is not one of them.
+    QVector<UnreadPage> unread;
     // Whether an index named the pages to read; false when every page was read.
     bool fromIndex = false;
 
@@ -35,7 +46,8 @@ enum class LinkSearch
     // The pages that the index names, each checked against its file: quick, and exact as long
     // as the index is up to date.
     Indexed,
-    // Those, and every page whose file changed since it was indexed or that it does not hold.
+    // Those, and every page whose file changed since it was indexed, that it does not hold, or
+    // that it read only the start of.
     Complete,
 };
 

@@ -265,9 +265,10 @@ bool checkLinkTarget(const QByteArray &path, QString *error)
 }
 
 // A new hidden file in the folder of the file target, with a short name (".pluvo-" and six
-// characters), so that the page's own name may be as long as the system allows. -1 when none
-// can be made.
-int createTemporaryBeside(const QByteArray &target, QByteArray *name)
+// characters), so that the page's own name may be as long as the system allows (the name by
+// which removeLeftoverWrites knows the files of a stopped write). -1 when none can be made.
+int createTemporaryBeside(const QByteArray &target, QByteArray *name,
+                          const QByteArray &prefix = QByteArrayLiteral("/.pluvo-"))
 {
     const int slash = target.lastIndexOf('/');
     const QByteArray folder = slash > 0 ? target.left(slash) : slash == 0 ? "/" : ".";
@@ -278,7 +279,7 @@ int createTemporaryBeside(const QByteArray &target, QByteArray *name)
         const quint32 value = QRandomGenerator::global()->generate();
         for (int i = 0; i < 6; ++i)
             suffix[i] = letters[(value >> (5 * i)) % 62];
-        *name = folder + "/.pluvo-" + suffix;
+        *name = folder + prefix + suffix;
         const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -377,7 +378,9 @@ bool writeInPlace(const QByteArray &target, const QByteArray &bytes, QString *er
     if (!readFileBytes(path, &previous, &info, &errorNumber, error))
         return false;
     QByteArray backup;
-    const int copy = createTemporaryBeside(target, &backup);
+    // The copy is the only whole text while the page is written in place: a name of its own,
+    // which the removal of a stopped write's files never takes.
+    const int copy = createTemporaryBeside(target, &backup, QByteArrayLiteral("/.pluvo-copie-"));
     if (copy < 0)
         return failWith(error, fileErrorText(errno ? errno : EEXIST, QString()));
     if (!writeAll(copy, previous) || ::fsync(copy) != 0) {

@@ -30,6 +30,20 @@ bool holds(const PageStore &store, const QString &title, const QByteArray &bytes
     return store.readBytes(title, &now) && now == bytes;
 }
 
+// Why the links cannot all be updated: the pages that could not be read, each with its reason.
+QString unreadRefusal(const QVector<UnreadPage> &unread)
+{
+    const QString why = QStringLiteral(" pour y mettre à jour les liens : ");
+    if (unread.size() == 1)
+        return QStringLiteral("la page ") + quoted(unread.first().title) +
+               QStringLiteral(" ne peut pas être lue en entier") + why + unread.first().reason;
+    QStringList pages;
+    for (const UnreadPage &page : unread)
+        pages.append(quoted(page.title) + QStringLiteral(" (") + page.reason + QLatin1Char(')'));
+    return QStringLiteral("ces pages ne peuvent pas être lues en entier") + why +
+           pages.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 bool RenameRecovery::changedPages() const
@@ -138,6 +152,10 @@ bool Renamer::plan(const QString &oldTitle, const QString &newTitle, bool update
         return true;
     const LinkingPages linking =
         findLinkingPages(store, oldTitle, index, LinkSearch::Complete, KeepBytes::Yes, stamps);
+    // A page that could not be read may link to the page: renaming it would leave those links
+    // behind, pointing at no page.
+    if (!linking.unread.isEmpty())
+        return failWith(error, unreadRefusal(linking.unread));
     for (const LinkingPage &page : linking.pages) {
         PageRewrite rewrite;
         rewrite.title = page.title;

@@ -72,7 +72,8 @@ public:
 
     // Reads every page that links to oldTitle (findLinkingPages, LinkSearch::Complete) and works
     // out its new bytes, in the page's own encoding. False, with the reason, when the rename is
-    // refused or a page could not be rewritten byte for byte.
+    // refused, a page that may link could not be read whole (larger than maxPageReadSize, a
+    // read error: it is named), or a page could not be rewritten byte for byte.
     bool plan(const QString &oldTitle, const QString &newTitle, bool updateLinks, LinkIndex *index,
               RenamePlan *plan, QString *error) const;
 

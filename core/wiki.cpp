@@ -1,5 +1,6 @@
 #include "core/wiki.h"
 
+#include "core/leftoverwrites.h"
 #include "core/titles.h"
 #include "core/wikilock.h"
 #include "core/wikiwrite.h"
@@ -86,6 +87,14 @@ QString Wiki::newsFile(const QString &dir)
 void Wiki::open(const QString &dir)
 {
     attach(dir);
+    // Writes stopped midway left their temporary files. Every write of a Pluvo program holds the
+    // wiki's lock while its file exists: with the lock, none of them is another's write under
+    // way (and recent ones are left all the same).
+    {
+        WikiLock lock(dir);
+        if (lock.acquire(false))
+            removeLeftoverWrites(pages);
+    }
     wikiModel = loadWikiModel(pages);
     opened = true;
     if (watcher)

@@ -66,7 +66,7 @@ IndexedPage indexedPage(const PageStore &store, const QString &title, const QByt
     Xapian::Document &doc = *page.document;
 
     QString text;
-    store.readStart(title, indexReadLimit, &text);
+    const bool read = store.readStart(title, indexReadLimit, &text);
     // The bytes read, as the stamp gives the size.
     const qint64 size = stamp.mid(stamp.indexOf(' ') + 1).toLongLong();
     page.partial = size > indexReadLimit;
@@ -100,7 +100,8 @@ IndexedPage indexedPage(const PageStore &store, const QString &title, const QByt
     doc.add_boolean_term(pageIdTerm(title));
     const QByteArray data = title.toUtf8();
     doc.set_data(std::string(data.constData(), size_t(data.size())));
-    const QByteArray value = stamp + '\t' + QFile::encodeName(title);
+    const QByteArray value =
+        (read ? QByteArray() : QByteArray("!")) + stamp + '\t' + QFile::encodeName(title);
     doc.add_value(indexslot::stamp, std::string(value.constData(), size_t(value.size())));
     if (page.partial)
         doc.add_value(indexslot::partial, "1");

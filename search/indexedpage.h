@@ -21,7 +21,9 @@ const qint64 indexReadLimit = 4 * 1024 * 1024;
 
 // Value slots of the index's documents.
 namespace indexslot {
-// "<mtime ns> <size>\t<file name>": compared with the page file to find it changed.
+// "<mtime ns> <size>\t<file name>": compared with the page file to find it changed. A page
+// whose file could not be read, indexed by its title alone, has a "!" in front: the index does
+// not know its text nor its links.
 const unsigned stamp = 0;
 // "1" when only the beginning of the page is indexed.
 const unsigned partial = 1;

@@ -1,5 +1,6 @@
 #include "search/indexlinks.h"
 
+#include "search/indexedpage.h"
 #include "search/searchindex.h"
 
 IndexLinks::IndexLinks(const QString &wikiDir) : own(new SearchIndex(wikiDir)), index(own.get())
@@ -23,4 +24,9 @@ bool IndexLinks::linksTo(const QString &title, QStringList *titles)
 bool IndexLinks::indexedStamps(QHash<QByteArray, QByteArray> *stamps)
 {
     return index->isOpen() && index->indexedStamps(stamps);
+}
+
+qint64 IndexLinks::wholePageSize() const
+{
+    return indexReadLimit;
 }

@@ -19,6 +19,7 @@ public:
 
     bool linksTo(const QString &title, QStringList *titles) override;
     bool indexedStamps(QHash<QByteArray, QByteArray> *stamps) override;
+    qint64 wholePageSize() const override;
 
 private:
     std::unique_ptr<SearchIndex> own;

@@ -31,6 +31,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -72,6 +75,51 @@ ino_t folderInode(const QString &folder)
     if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
         return 0;
     return info.st_ino;
+}
+
+// Whether the index folder holds nothing but plain files, all that Xapian makes there; false,
+// with the name of the first other entry, when it holds anything else (a FIFO, a folder, a
+// link, a device), or when it is itself no folder. Xapian opens the files it finds by itself,
+// and the open of a FIFO would wait forever for a writer: such an index is never given to it.
+// A folder that cannot be reached holds nothing to open.
+bool holdsOnlyPlainFiles(const QString &folder, QString *strange)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0)
+        return true;
+    if (!S_ISDIR(info.st_mode)) {
+        *strange = folder;
+        return false;
+    }
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return true;
+    bool plain = true;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISREG(info.st_mode))
+                continue;
+        } else if (errno == ENOENT) {
+            continue; // gone meanwhile
+        }
+        *strange = folder + QLatin1Char('/') + QFile::decodeName(name);
+        plain = false;
+        break;
+    }
+    ::closedir(dir);
+    return plain;
+}
+
+// Why holdsOnlyPlainFiles() refused the folder, in French.
+QString strangeEntryReason(const QString &folder, const QString &strange)
+{
+    return QStringLiteral("« %1 » n'est pas un %2")
+        .arg(QDir::toNativeSeparators(strange),
+             strange == folder ? QStringLiteral("dossier") : QStringLiteral("fichier ordinaire"));
 }
 
 std::string utf8(const QString &text)
@@ -186,7 +234,9 @@ bool findChanges(const PageStore &store, const Xapian::Database &db, Changes *ch
             continue;
         }
         ids[size_t(i)] = it.get_docid();
-        same[size_t(i)] = entries.at(i).stamp.isSizeAndTime(value.data(), tab);
+        // A page that could not be read is not read again until its file changes.
+        const size_t unread = value[0] == '!' ? 1 : 0;
+        same[size_t(i)] = entries.at(i).stamp.isSizeAndTime(value.data() + unread, tab - unread);
     }
 
     struct Todo
@@ -326,6 +376,12 @@ struct SearchIndex::Private
             QDir(folder).removeRecursively();
         else if (info.exists() || info.isSymLink())
             QFile::remove(folder);
+        QString strange;
+        if (!holdsOnlyPlainFiles(folder, &strange)) {
+            error = QStringLiteral("index de recherche impossible à refaire : ") +
+                    strangeEntryReason(folder, strange);
+            return false;
+        }
         try {
             if (createWriter())
                 return true;
@@ -807,6 +863,9 @@ bool SearchIndex::openForWriting()
     d->locked = false;
     if (!d->roomFor(indexBytesFor(0, 0)))
         return false;
+    QString strange;
+    if (!holdsOnlyPlainFiles(d->folder, &strange))
+        return d->rebuild();
     try {
         if (d->createWriter())
             return true;
@@ -827,6 +886,12 @@ bool SearchIndex::openForReading()
 {
     close();
     d->error.clear();
+    QString strange;
+    if (!holdsOnlyPlainFiles(d->folder, &strange)) {
+        d->error = QStringLiteral("index de recherche inutilisable : ") +
+                   strangeEntryReason(d->folder, strange);
+        return false;
+    }
     try {
         d->readerFolder = folderInode(d->folder);
         d->reader.reset(new Xapian::Database(utf8(QFile::encodeName(d->folder))));
@@ -846,8 +911,10 @@ bool SearchIndex::reopen()
         return true;
     if (!d->reader)
         return openForReading();
-    // A reader of a folder that was replaced would go on reading the files it had open.
-    if (folderInode(d->folder) != d->readerFolder)
+    // A reader of a folder that was replaced would go on reading the files it had open; one
+    // whose folder took something else than plain files would wait on them.
+    QString strange;
+    if (folderInode(d->folder) != d->readerFolder || !holdsOnlyPlainFiles(d->folder, &strange))
         return openForReading();
     try {
         if (d->reader->reopen() && d->reader->get_metadata(formatKey) != formatVersion)
@@ -1068,7 +1135,8 @@ bool SearchIndex::indexedStamps(QHash<QByteArray, QByteArray> *stamps)
                  it != db.valuestream_end(indexslot::stamp); ++it) {
                 const std::string value = *it;
                 const size_t tab = value.find('\t');
-                if (tab != std::string::npos)
+                // The index does not know the links of a page it could not read.
+                if (tab != std::string::npos && value[0] != '!')
                     stamps->insert(QByteArray(value.data() + tab + 1, int(value.size() - tab - 1)),
                                    QByteArray(value.data(), int(tab)));
             }

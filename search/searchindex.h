@@ -108,7 +108,8 @@ public:
     // The titles of the pages whose text links to the title, sorted ignoring case.
     QStringList linksTo(const QString &title);
     // The stamp (PageStamp::sizeAndTime()) of every indexed page when it was indexed, by file
-    // name as the system gives it. False when the index cannot be read.
+    // name as the system gives it, but of the pages whose file could not be read then. False
+    // when the index cannot be read.
     bool indexedStamps(QHash<QByteArray, QByteArray> *stamps);
     int pageCount();
 

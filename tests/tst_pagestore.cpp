@@ -1,6 +1,7 @@
 #include "childprocess.h"
 #include "core/pagestore.h"
 #include "core/titles.h"
+#include "core/wiki.h"
 #include "testfiles.h"
 #include "wikiwrites.h"
 
@@ -51,7 +52,120 @@ private slots:
     void waitingForAMissingPageFails();
     void linkRefusedWhenNotFollowed();
     void invalidNamesAreCounted();
+    void writeKilledMidwayIsCleanedUpAtTheNextOpening();
+    void onlyOurOldLeftoversAreRemoved_data();
+    void onlyOurOldLeftoversAreRemoved();
 };
+
+namespace {
+
+// Sets the modification time of a file (not of what a link points at) that many seconds back.
+void makeOld(const QString &path, int seconds)
+{
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW),
+             0);
+}
+
+} // namespace
+
+// A write killed in the middle (here by the size limit of a full disk, whose signal ends the
+// program) leaves its temporary file: the next opening of the wiki removes it once it is old
+// enough not to be the write of another program going on.
+void TestPageStore::writeKilledMidwayIsCleanedUpAtTheNextOpening()
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/p", "ancien");
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit = {50000, 50000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        PageStore(dir.path()).writeText("p", QString(200000, QLatin1Char('b')));
+        _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status));
+    const QStringList left = entries(dir.path());
+    QCOMPARE(left.size(), 2);
+    const QString temporary = left.first();
+    QVERIFY2(temporary.startsWith(".pluvo-") && left.last() == "p", qPrintable(left.join(' ')));
+
+    Wiki wiki;
+    wiki.open(dir.path());
+    QCOMPARE(entries(dir.path()), left); // it may be another program's write going on
+    makeOld(dir.path() + "/" + temporary, 3600);
+    wiki.open(dir.path());
+    QCOMPARE(entries(dir.path()), QStringList{"p"});
+    QCOMPARE(readFile(dir.path() + "/p"), QByteArray("ancien"));
+}
+
+void TestPageStore::onlyOurOldLeftoversAreRemoved_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // file, folder, link
+    QTest::addColumn<int>("age");      // seconds since it was modified
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a write's temporary file") << ".pluvo-aB3xY9"
+                                              << "file" << 3600 << true;
+    QTest::newRow("one a few minutes old") << ".pluvo-000000"
+                                           << "file" << 300 << true;
+    QTest::newRow("one being written") << ".pluvo-Qw12er"
+                                       << "file" << 0 << false;
+    QTest::newRow("the rename journal") << ".pluvo-renommage"
+                                        << "file" << 3600 << false;
+    QTest::newRow("a page file being moved") << ".pluvo-deplacement"
+                                             << "file" << 3600 << false;
+    QTest::newRow("five characters") << ".pluvo-abcde"
+                                     << "file" << 3600 << false;
+    QTest::newRow("seven characters") << ".pluvo-abcdefg"
+                                      << "file" << 3600 << false;
+    QTest::newRow("not a letter nor a digit") << ".pluvo-ab_def"
+                                              << "file" << 3600 << false;
+    QTest::newRow("another program's hidden file") << ".goutputstream-ABC123"
+                                                   << "file" << 3600 << false;
+    QTest::newRow("another prefix") << ".pluvox-abcdef"
+                                    << "file" << 3600 << false;
+    QTest::newRow("a page of that name, not hidden") << "pluvo-abcdef"
+                                                     << "file" << 3600 << false;
+    QTest::newRow("a folder") << ".pluvo-dossie"
+                              << "folder" << 3600 << false;
+    QTest::newRow("a link") << ".pluvo-lienab"
+                            << "link" << 3600 << false;
+}
+
+void TestPageStore::onlyOurOldLeftoversAreRemoved()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(int, age);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/Accueil", "Bienvenue.");
+    const QString path = dir.path() + "/" + name;
+    if (kind == "folder")
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    else if (kind == "link")
+        QVERIFY(QFile::link("Accueil", path));
+    else
+        writeFile(path, "octets");
+    if (age > 0)
+        makeOld(path, age);
+    Wiki wiki;
+    wiki.open(dir.path());
+    QStringList expected{"Accueil"};
+    if (!removed)
+        expected.append(name);
+    expected.sort();
+    QStringList now = entries(dir.path());
+    now.sort();
+    QCOMPARE(now, expected);
+}
 
 void TestPageStore::namesPageFile_data()
 {

@@ -6,6 +6,7 @@
 #include "otheruser.h"
 #include "testfiles.h"
 #include "unfinishedrename.h"
+#include "unreadablepages.h"
 
 #include <QtTest>
 
@@ -73,6 +74,8 @@ private slots:
     void errors_data();
     void errors();
     void unwritablePageUndoesEverything();
+    void unreadablePageRefusesTheRename_data();
+    void unreadablePageRefusesTheRename();
     void finishesAnInterruptedRenameFirst();
     void waitsForARunningRename();
 };
@@ -190,6 +193,49 @@ void TestPluvoRename::unwritablePageUndoesEverything()
                             "la page « A3 » n'a pas pu être réécrite : permission refusée. Le "
                             "renommage a été annulé : rien n'a été changé.\n"));
     QCOMPARE(snapshot(dir), wiki);
+}
+
+void TestPluvoRename::unreadablePageRefusesTheRename_data()
+{
+    QTest::addColumn<QString>("kind");     // see unreadablepages.h
+    QTest::addColumn<QByteArray>("start"); // of a page larger than the read bound
+    QTest::addColumn<QString>("reason");
+    const QString tooLarge = QStringLiteral("fichier trop grand pour être lu en entier (plus de "
+                                            "64 Mo)");
+    QTest::newRow("larger than the read bound, its link at its start")
+        << "too large" << QByteArray("Voir [[Ancien]].\n") << tooLarge;
+    QTest::newRow("larger than the read bound, no link where the index reads it")
+        << "too large" << QByteArray("Rien ici.\n") << tooLarge;
+    QTest::newRow("a read error") << "read error" << QByteArray() << "erreur d'entrée-sortie";
+}
+
+// A page that may link to the page and cannot be read whole: nothing changes, and the page is
+// named. The search index, which reads a large page by its start and an unreadable one not
+// at all, does not stand in for it.
+void TestPluvoRename::unreadablePageRefusesTheRename()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, start);
+    QFETCH(QString, reason);
+    QTemporaryDir root;
+    const QString dir = root.path() + "/wiki";
+    makeWiki(dir);
+    makeUnreadablePage(dir + "/Énorme", kind);
+    if (!start.isEmpty()) {
+        writeFile(dir + "/Énorme", start);
+        makeSparse(dir + "/Énorme", maxPageReadSize + 1);
+    }
+    const QMap<QString, QByteArray> before = folderOnDisk(dir);
+    const ProcessRun run = runProcess(PLUVO_RENAME_BIN, {dir, "Ancien", "Nouveau"},
+                                      {{"XDG_CACHE_HOME", root.path() + "/cache"}});
+    QVERIFY2(run.finished && run.exitCode == 2, qPrintable(run.diagnostics()));
+    QCOMPARE(run.errText(),
+             QStringLiteral("pluvo-rename : renommage de « Ancien » en « Nouveau » impossible : "
+                            "la page « Énorme » ne peut pas être lue en entier pour y mettre à "
+                            "jour les liens : ") +
+                 reason + ".\n");
+    QCOMPARE(run.outText(), QString());
+    QCOMPARE(folderOnDisk(dir), before);
 }
 
 // A rename left unfinished (pluvo-rename or Pluvo killed) is finished at the next start, which

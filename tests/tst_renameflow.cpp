@@ -11,6 +11,7 @@
 #include "testfiles.h"
 #include "testsettings.h"
 #include "unfinishedrename.h"
+#include "unreadablepages.h"
 #include "windowdriver.h"
 
 #include <QCheckBox>
@@ -164,6 +165,7 @@ private slots:
     void undoFromTheStatusBarAndTheMenu();
     void undoRefusedWhenAPageChanged();
     void failureIsReportedAndNothingChanges();
+    void unreadablePageRefusesTheRename();
     void deleteFromTheTree();
     void deleteFromTheTabMenuClosesTheTab();
     void contextMenus();
@@ -494,6 +496,35 @@ void TestRenameFlow::failureIsReportedAndNothingChanges()
     QCOMPARE(entries(dir), wikiFiles.keys());
     QCOMPARE(tabTexts(window), QStringList{"Tomates"});
     QVERIFY(!action(window, "actionAnnuler_le_renommage")->isEnabled());
+}
+
+// A page that may link and cannot be read whole: the rename is refused, the page named, and
+// nothing changes.
+void TestRenameFlow::unreadablePageRefusesTheRename()
+{
+    writeFile(dir + "/Énorme", "Voir [[Tomates]].\n");
+    makeSparse(dir + "/Énorme", maxPageReadSize + 1);
+    const QMap<QString, QByteArray> before = folderOnDisk(dir);
+    EditWindow window;
+    QVERIFY(showActive(window));
+    window.openWiki(dir);
+    QVERIFY(QTest::qWaitFor([this] {
+        SearchIndex index(dir);
+        return index.openForReading() && index.pageCount() == wikiFiles.size() + 1 &&
+               !index.needsUpdate();
+    }));
+    window.openPage(QStringLiteral("Tomates"));
+    ModalAnswerer answerer;
+    answerer.expect(renameTo("Tomates cerises"));
+    answerer.expectButton(QMessageBox::Ok);
+    action(window, "actionRenommer_la_page")->trigger();
+    QCOMPARE(answerer.unexpected, 0);
+    QCOMPARE(answerer.seen.last(),
+             QStringLiteral("Renommage impossible|La page « Tomates » n'a pas été renommée : la "
+                            "page « Énorme » ne peut pas être lue en entier pour y mettre à jour "
+                            "les liens : fichier trop grand pour être lu en entier (plus de 64 "
+                            "Mo)."));
+    QCOMPARE(folderOnDisk(dir), before);
 }
 
 void TestRenameFlow::deleteFromTheTree()

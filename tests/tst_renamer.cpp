@@ -11,6 +11,7 @@
 #include "core/renamer.h"
 #include "core/wikimodel.h"
 #include "testfiles.h"
+#include "unreadablepages.h"
 
 #include <QTextCodec>
 #include <QtTest>
@@ -209,6 +210,9 @@ private slots:
     void folderInPlaceOfAPageUndoesEverything_data();
     void folderInPlaceOfAPageUndoesEverything();
     void pageChangedSincePlanIsRefused();
+    void unreadablePageRefusesTheRename_data();
+    void unreadablePageRefusesTheRename();
+    void largePageIndexedByItsStartIsRead();
     void undoRestoresEveryPage();
     void undoRefusedWhenAPageChanged();
     void modelFollows_data();
@@ -747,6 +751,104 @@ void TestRenamer::pageChangedSincePlanIsRefused()
     QCOMPARE(error, QStringLiteral("la page « A2 » a changé pendant le renommage. Rien n'a été "
                                    "changé."));
     QCOMPARE(snapshot(dir), expected);
+}
+
+void TestRenamer::unreadablePageRefusesTheRename_data()
+{
+    QTest::addColumn<QStringList>("kinds"); // of the pages Page0, Page1...
+    QTest::addColumn<bool>("throughIndex");
+    QTest::addColumn<QString>("reason"); // empty: the rename goes through
+    const QString why = QStringLiteral(" pour y mettre à jour les liens : ");
+    const QString tooLarge = QStringLiteral("fichier trop grand pour être lu en entier (plus de "
+                                            "64 Mo)");
+    QTest::newRow("larger than the read bound")
+        << QStringList{"too large"} << false
+        << "la page « Page0 » ne peut pas être lue en entier" + why + tooLarge;
+    QTest::newRow("larger than the read bound, the index naming it")
+        << QStringList{"too large"} << true
+        << "la page « Page0 » ne peut pas être lue en entier" + why + tooLarge;
+    QTest::newRow("a read error") << QStringList{"read error"} << false
+                                  << "la page « Page0 » ne peut pas être lue en entier" + why +
+                                         "erreur d'entrée-sortie";
+    QTest::newRow("a FIFO where the index names a linking page")
+        << QStringList{"fifo"} << true
+        << "la page « Page0 » ne peut pas être lue en entier" + why +
+               "ce n'est pas un fichier ordinaire";
+    QTest::newRow("a folder where the index names a linking page")
+        << QStringList{"folder"} << true
+        << "la page « Page0 » ne peut pas être lue en entier" + why + "c'est un dossier";
+    QTest::newRow("several pages")
+        << QStringList{"too large", "read error"} << false
+        << "ces pages ne peuvent pas être lues en entier" + why + "« Page0 » (" + tooLarge +
+               "), « Page1 » (erreur d'entrée-sortie)";
+    // A page gone since it was indexed holds no link: nothing to refuse.
+    QTest::newRow("a linking page removed since it was indexed")
+        << QStringList{"removed"} << true << QString();
+}
+
+// A page that may link to the renamed page and cannot be read whole would keep its links to a
+// title that no longer exists: the rename is refused before anything changes, naming it.
+void TestRenamer::unreadablePageRefusesTheRename()
+{
+    QFETCH(QStringList, kinds);
+    QFETCH(bool, throughIndex);
+    QFETCH(QString, reason);
+    QTemporaryDir root;
+    const QString dir = root.path() + "/wiki";
+    const Files pages{{"A1", "Voir [[Ancien]].\n"}, {"Ancien", "La page.\n"}, {"Autre", "Rien.\n"}};
+    Files linking = pages;
+    for (int i = 0; i < kinds.size(); ++i)
+        linking.insert(QStringLiteral("Page%1").arg(i), "Aussi [[Ancien]].\n");
+    makeWiki(dir, linking);
+    const PageStore store(dir);
+    FakeIndex index;
+    index.indexAll(store);
+    for (int i = 0; i < kinds.size(); ++i) {
+        const QString path = dir + QStringLiteral("/Page%1").arg(i);
+        if (kinds.at(i) == QLatin1String("removed"))
+            QVERIFY(QFile::remove(path));
+        else
+            makeUnreadablePage(path, kinds.at(i));
+    }
+    const QMap<QString, QByteArray> before = folderOnDisk(dir);
+
+    Renamer renamer(store);
+    RenamePlan plan;
+    QString error;
+    const bool planned =
+        renamer.plan(oldTitle, newTitle, true, throughIndex ? &index : nullptr, &plan, &error);
+    if (reason.isEmpty()) {
+        QVERIFY2(planned, qPrintable(error));
+        QCOMPARE(plan.pages.size(), 1);
+        QCOMPARE(plan.pages.first().title, QStringLiteral("A1"));
+        return;
+    }
+    QVERIFY(!planned);
+    QCOMPARE(error, reason);
+    QVERIFY(plan.pages.isEmpty());
+    QCOMPARE(folderOnDisk(dir), before);
+}
+
+// The index reads a large page by its start: a link further on is found by reading the page.
+void TestRenamer::largePageIndexedByItsStartIsRead()
+{
+    QTemporaryDir root;
+    const QString dir = root.path() + "/wiki";
+    const QByteArray large = QByteArray(1000, 'x') + "\n[[Ancien]]\n";
+    makeWiki(dir, {{"Ancien", "La page.\n"}, {"Grande", large}});
+    const PageStore store(dir);
+    // The index read the first 100 bytes of each page: it saw no link in "Grande".
+    class StartIndex : public FakeIndex
+    {
+    public:
+        qint64 wholePageSize() const override { return 100; }
+    } index;
+    index.stamps.insert("Ancien", store.stampOf("Ancien").sizeAndTime());
+    index.stamps.insert("Grande", store.stampOf("Grande").sizeAndTime());
+    const LinkingPages found =
+        findLinkingPages(store, oldTitle, &index, LinkSearch::Complete, KeepBytes::No);
+    QCOMPARE(found.titles(), QStringList{"Grande"});
+    QVERIFY(found.unread.isEmpty());
 }
 
 void TestRenamer::undoRestoresEveryPage()

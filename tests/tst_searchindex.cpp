@@ -1,12 +1,14 @@
 // Xapian's headers come before Qt's (its "slots" and "signals" are Qt's keywords).
 #include <xapian.h>
 
+#include "childprocess.h"
 #include "core/markup.h"
 #include "search/indexspace.h"
 #include "search/searchindex.h"
 #include "searchtitles.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "unreadablepages.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,6 +17,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 namespace {
@@ -527,6 +530,97 @@ private slots:
         QVERIFY(index.update().complete);
         QCOMPARE(titles(index.search("fraise", 10)), QStringList{"Fraises"});
         QVERIFY(QFileInfo(folder).isDir());
+    }
+
+    // Xapian opens the files of the index folder itself: a FIFO among them would hold a
+    // reader or a writer for ever, and the window with it. Anything but plain files there is
+    // refused by a reader and makes a writer build the index anew.
+    void strangeFilesInTheIndexFolderAreNeverWaitedFor_data()
+    {
+        QTest::addColumn<QString>("name"); // in the index folder; empty: the folder itself
+        QTest::addColumn<QString>("kind"); // fifo, folder
+        QTest::newRow("a FIFO for its version file") << "iamglass"
+                                                     << "fifo";
+        QTest::newRow("a FIFO for a table") << "postlist.glass"
+                                            << "fifo";
+        QTest::newRow("a FIFO for its lock") << "flintlock"
+                                             << "fifo";
+        QTest::newRow("a folder for a table") << "termlist.glass"
+                                              << "folder";
+        QTest::newRow("a FIFO for the index folder") << ""
+                                                     << "fifo";
+    }
+
+    void strangeFilesInTheIndexFolderAreNeverWaitedFor()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Fraises"), "Fraises des bois.");
+        const auto makeStrange = [&](const QString &folder) {
+            const QString path = name.isEmpty() ? folder : folder + "/" + name;
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+            if (name.isEmpty())
+                QVERIFY(QDir(path).removeRecursively());
+            else
+                QVERIFY(QFile::remove(path));
+            const QByteArray file = QFile::encodeName(path);
+            QCOMPARE(kind == "fifo" ? ::mkfifo(file.constData(), 0644)
+                                    : ::mkdir(file.constData(), 0755),
+                     0);
+        };
+
+        // The command line (killed after a minute when it hangs) answers.
+        QTemporaryDir cache;
+        QCOMPARE(runSearch({dir.path(), "fraises"}, cache.path()).exitCode, 0);
+        const QDir indexes(cache.path() + "/Halvek/Pluvo/search");
+        const QStringList found = indexes.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(found.size(), 1);
+        makeStrange(indexes.filePath(found.first()));
+        if (QTest::currentTestFailed())
+            return;
+        const Run run = runSearch({dir.path(), "fraises"}, cache.path());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.lines, QStringList{"Fraises"});
+
+        // A reader of the window refuses the index without waiting; a writer builds it anew.
+        // (Should one open the FIFO all the same, a writer lets it go after a few seconds.)
+        QVERIFY(buildIndex(dir.path()));
+        const QString folder = SearchIndex::folderFor(dir.path());
+        makeStrange(folder);
+        if (QTest::currentTestFailed())
+            return;
+        const QString strange = name.isEmpty() ? folder : folder + "/" + name;
+        FifoWriter writer(strange);
+        SearchIndex reader(dir.path());
+        QVERIFY(!reader.openForReading());
+        QCOMPARE(reader.errorString(),
+                 QStringLiteral("index de recherche inutilisable : « %1 » n'est pas un %2")
+                     .arg(strange, name.isEmpty() ? "dossier" : "fichier ordinaire"));
+        SearchIndex index(dir.path());
+        QVERIFY2(index.openForWriting(), qPrintable(index.errorString()));
+        QVERIFY(index.update().complete);
+        QCOMPARE(titles(index.search("fraises", 10)), QStringList{"Fraises"});
+        writer.stop();
+    }
+
+    // A page whose file cannot be read is indexed by its title; the rename, which takes from
+    // the index which pages it need not read, is told that the index does not know it. It is
+    // not read again until it changes: an update finds nothing to do.
+    void anUnreadablePageIsNotTakenAsKnown()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("Ail"), "Ail rose.");
+        makeUnreadablePage(dir.filePath("Illisible"), "read error");
+        QVERIFY(buildIndex(dir.path()));
+        SearchIndex index(dir.path());
+        QVERIFY(index.openForReading());
+        QVERIFY(!index.needsUpdate());
+        QCOMPARE(index.pageCount(), 2);
+        QHash<QByteArray, QByteArray> stamps;
+        QVERIFY(index.indexedStamps(&stamps));
+        QCOMPARE(stamps.keys(), QList<QByteArray>{"Ail"});
+        QCOMPARE(titles(index.search("illisible", 10)), QStringList{"Illisible"});
     }
 
     void unreadableWikiKeepsTheIndex()

@@ -15,11 +15,21 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSemaphore>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -479,6 +489,59 @@ private slots:
         writeFile(dir.filePath("Navets"), "Navets et topinambour.");
         panel->folderChanged();
         QTRY_COMPARE(sorted(texts(results)), (QStringList{"Ail", "Navets"}));
+    }
+
+    // The window always ends (on SIGTERM, Ctrl+Q): the threads of the index, stuck here until
+    // the panel is gone, are waited for a bounded time only, then left to end alone.
+    void thePanelGoesWhileItsThreadsAreStuck()
+    {
+        // Should the panel wait for ever, the test fails instead of hanging.
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool gone = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!condition.wait_for(lock, std::chrono::minutes(2), [&] { return gone; })) {
+                std::fputs("FAIL: the search panel waited for its stuck threads\n", stderr);
+                std::_Exit(1);
+            }
+        });
+        const int exitWaitMs = SearchPanel::exitWaitMs;
+        SearchPanel::exitWaitMs = 100;
+
+        auto *window = new QMainWindow;
+        auto *panel = new SearchPanel(window, nullptr, nullptr, nullptr);
+        panel->setWiki(wiki);
+        QSemaphore release;
+        std::atomic<int> stuck{0};
+        QList<QPointer<QThread>> threads;
+        for (const QString &name :
+             {QStringLiteral("search index"), QStringLiteral("search excerpts")}) {
+            auto *thread = panel->findChild<QThread *>(name);
+            QVERIFY2(thread, qPrintable(name));
+            threads.append(thread);
+            auto *blocker = new QObject;
+            blocker->moveToThread(thread);
+            QMetaObject::invokeMethod(blocker, [&release, &stuck, blocker] {
+                ++stuck;
+                release.acquire();
+                blocker->deleteLater();
+            });
+        }
+        QTRY_COMPARE(stuck.load(), 2);
+        delete window;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            gone = true;
+        }
+        condition.notify_one();
+        watchdog.join();
+        SearchPanel::exitWaitMs = exitWaitMs;
+
+        // Once they end, they go.
+        release.release(2);
+        for (const QPointer<QThread> &thread : qAsConst(threads))
+            QTRY_VERIFY(thread.isNull());
     }
 
     void switchingWikisSearchesTheNewOne()

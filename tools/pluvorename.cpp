@@ -44,8 +44,9 @@ int main(int argc, char *argv[])
         "avant toute modification permet de terminer ou d'annuler au démarrage suivant un "
         "renommage interrompu (par Pluvo ou par pluvo-rename).\n\n"
         "Code de sortie : 0 quand la page a été renommée, 2 en cas d'erreur (ligne de commande, "
-        "dossier ou page absents, titre refusé, page qui n'a pas pu être réécrite : rien n'est "
-        "alors changé, et le message dit quelle page et pourquoi)."));
+        "dossier ou page absents, titre refusé, page qui ne peut pas être lue en entier ou n'a "
+        "pas pu être réécrite : rien n'est alors changé, et le message dit quelle page et "
+        "pourquoi)."));
     QCommandLineParser &parser = commandLine.parser;
     const QCommandLineOption noLinksOption(
         QStringLiteral("no-links"),
