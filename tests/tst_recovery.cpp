@@ -455,6 +455,11 @@ void TestRecovery::copiesOfARunningWindowAreNotOffered()
 // first key: a key every 150 ms for up to 15 s.
 void TestRecovery::steadyTypingIsCopied()
 {
+    ModalAnswerer answerer;
+    answerer.setFallback([](QWidget *widget) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget))
+            box->button(QMessageBox::Discard)->click();
+    });
     EditWindow window;
     window.openWiki(wiki);
     window.openPage(pageTitle);
