@@ -215,14 +215,14 @@ void addCopiesOf(const QString &path, QVector<RecoveryCopy> *copies)
     }
 }
 
-QString terminationRefusedMessage(const QStringList &titles)
+QString terminationRefusedMessage(const QStringList &titles, const QString &reason)
 {
     QStringList quoted;
     for (const QString &title : titles)
         quoted << QStringLiteral("« ") + title + QStringLiteral(" »");
     const QString places = QStringLiteral("ni dans « ") + recoveryFolder() +
                            QStringLiteral(" » ni dans « ") + fallbackRecoveryFolder() +
-                           QStringLiteral(" »");
+                           QStringLiteral(" » (") + reason + QLatin1Char(')');
     if (titles.size() == 1)
         return QStringLiteral("Pluvo reste ouvert : le texte non enregistré de ") +
                quoted.constFirst() + QStringLiteral(" ne peut être gardé ") + places +
@@ -378,10 +378,11 @@ void Recovery::terminationSignal()
     while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
     QStringList lost;
-    if (writeAll(true, &lost))
+    QString reason;
+    if (writeAll(true, &lost, &reason))
         emit terminationRequested();
     else
-        emit terminationRefused(terminationRefusedMessage(lost));
+        emit terminationRefused(terminationRefusedMessage(lost, reason));
 }
 
 int Recovery::copyDelay(qint64 sinceFirstChange)
@@ -434,7 +435,7 @@ void Recovery::adopt(WTextZone *zone, const RecoveryCopy &copy)
     update(zone);
 }
 
-bool Recovery::update(WTextZone *zone, bool anywhere)
+bool Recovery::update(WTextZone *zone, bool anywhere, QString *reason)
 {
     const auto found = watched.find(zone);
     if (found == watched.end())
@@ -465,7 +466,7 @@ bool Recovery::update(WTextZone *zone, bool anywhere)
         }
     }
     emit copyFailed(copyFailedMessage(copy.title, error));
-    return false;
+    return failWith(reason, error);
 }
 
 void Recovery::closing(WTextZone *zone)
@@ -473,11 +474,11 @@ void Recovery::closing(WTextZone *zone)
     update(zone);
 }
 
-bool Recovery::writeAll(bool anywhere, QStringList *lost)
+bool Recovery::writeAll(bool anywhere, QStringList *lost, QString *reason)
 {
     bool all = true;
     for (WTextZone *zone : watched.keys()) {
-        if (!update(zone, anywhere)) {
+        if (!update(zone, anywhere, all ? reason : nullptr)) {
             all = false;
             if (lost)
                 lost->append(zone->document()->title());

@@ -117,8 +117,8 @@ public:
     void closing(WTextZone *zone);
     // Writes the copy of every tab with unsaved text now; with anywhere, in the fallback folder
     // when the recovery folder cannot hold it. False when one could not be written; lost
-    // receives the titles of those.
-    bool writeAll(bool anywhere = false, QStringList *lost = nullptr);
+    // receives the titles of those, reason why the first one could not.
+    bool writeAll(bool anywhere = false, QStringList *lost = nullptr, QString *reason = nullptr);
     // Makes the copy of a restored text this process's own, and the one kept for the tab. The
     // restored copy's file goes once the tab's copy is written; when it cannot be, that file
     // becomes the tab's copy.
@@ -148,8 +148,8 @@ private:
 
     void changed(WTextZone *zone);
     // Writes the tab's copy when its text is unsaved, removes it when not. True when the text
-    // is safe: saved, discarded, or copied.
-    bool update(WTextZone *zone, bool anywhere = false);
+    // is safe: saved, discarded, or copied; else reason receives why it could not be copied.
+    bool update(WTextZone *zone, bool anywhere = false, QString *reason = nullptr);
     void terminationSignal();
 
     QHash<WTextZone *, Watched> watched;

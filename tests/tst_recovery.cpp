@@ -497,7 +497,7 @@ void TestRecovery::copyThatCannotBeWrittenIsSaid()
         "Pluvo reste ouvert : le texte non enregistré de « Courses » ne peut être "
         "gardé ni dans « " +
         recoveryFolder() + " » ni dans « " + fallbackRecoveryFolder() +
-        " ». Enregistrez-le avant de quitter Pluvo.";
+        " » (fichier trop grand pour le disque). Enregistrez-le avant de quitter Pluvo.";
     QVERIFY2(process.waitFor([&](const QMap<QString, QString> &lines) {
         return lines.value("status").contains(stays) &&
                lines.value("box").contains("Texte non gardé|" + stays);
