@@ -182,10 +182,18 @@ public:
         return waitFor([key](const auto &lines) { return lines.contains(key); });
     }
 
+    // Sends the signal (to the child alone: never to the id 0, the whole group, of a child that
+    // ended already).
+    void signal(int signalNumber)
+    {
+        if (processId() > 0)
+            ::kill(pid_t(processId()), signalNumber);
+    }
+
     // Sends the signal and waits for the end; a child that does not end is killed.
     ProcessRun end(int signalNumber)
     {
-        ::kill(pid_t(processId()), signalNumber);
+        signal(signalNumber);
         ProcessRun run;
         run.finished = waitForFinished(30000) && exitStatus() == QProcess::NormalExit;
         if (!run.finished && state() != QProcess::NotRunning) {
@@ -492,7 +500,7 @@ void TestRecovery::copyThatCannotBeWrittenIsSaid()
              process.out.constData());
     QCOMPARE(QDir(recoveryFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
 
-    ::kill(pid_t(process.processId()), SIGTERM);
+    process.signal(SIGTERM);
     const QString stays =
         "Pluvo reste ouvert : le texte non enregistré de « Courses » ne peut être "
         "gardé ni dans « " +
