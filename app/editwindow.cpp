@@ -11,6 +11,7 @@
 #include "app/pagetree.h"
 #include "app/recentwikis.h"
 #include "app/recovery.h"
+#include "app/recoveryflow.h"
 #include "app/renameflow.h"
 #include "app/session.h"
 #include "app/statusmessages.h"
@@ -34,7 +35,6 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 
@@ -51,6 +51,9 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
             [this](WTextZone *editor) { recovery->watch(editor, wiki->dir()); });
     connect(tabs, &PageTabs::editorClosing, recovery, &Recovery::closing);
     connect(recovery, &Recovery::terminationRequested, this, &EditWindow::endWithoutQuestions);
+    recoveries = new RecoveryFlow({this, wiki, tabs, ui->statusbar, recovery}, this);
+    connect(recoveries, &RecoveryFlow::wikiRequested, this,
+            qOverload<QString>(&EditWindow::openWiki));
     wiki->followFolder();
     // Every change of the wiki, whoever made it, reaches the tabs, the tree, the search and the
     // history from the wiki's one signal.
@@ -228,52 +231,7 @@ void EditWindow::endWithoutQuestions()
 
 void EditWindow::offerRecoveryCopies()
 {
-    for (const RecoveryCopy &copy : orphanRecoveryCopies()) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Texte non enregistré"),
-                        QStringLiteral("Pluvo s'est arrêté avant que la page « ") + copy.title +
-                            QStringLiteral(" » du wiki « ") + copy.wikiDir +
-                            QStringLiteral(" » soit enregistrée. Son texte non enregistré du ") +
-                            copy.time.toString(QStringLiteral("dd/MM/yyyy à HH:mm:ss")) +
-                            QStringLiteral(" a été gardé.\nLe rétablir dans un onglet ?"),
-                        QMessageBox::NoButton, this);
-        QPushButton *restore = box.addButton(QStringLiteral("Rétablir"), QMessageBox::AcceptRole);
-        QPushButton *later = box.addButton(QStringLiteral("Plus tard"), QMessageBox::RejectRole);
-        QPushButton *remove =
-            box.addButton(QStringLiteral("Supprimer"), QMessageBox::DestructiveRole);
-        box.setDefaultButton(restore);
-        box.setEscapeButton(later);
-        box.exec();
-        if (box.clickedButton() == remove) {
-            removeRecoveryCopy(copy.file);
-            continue;
-        }
-        if (box.clickedButton() != restore)
-            continue;
-        if (!wiki->isOpen() || QFileInfo(wiki->dir()).canonicalFilePath() !=
-                                   QFileInfo(copy.wikiDir).canonicalFilePath()) {
-            if (!QFileInfo(copy.wikiDir).isDir()) {
-                QMessageBox::warning(this, QStringLiteral("Texte non rétabli"),
-                                     QStringLiteral("Le dossier du wiki « ") + copy.wikiDir +
-                                         QStringLiteral(" » n'existe plus. Le texte reste dans "
-                                                        "« ") +
-                                         copy.file + QStringLiteral(" »."));
-                continue;
-            }
-            openWiki(copy.wikiDir);
-        }
-        openPage(copy.title);
-        const int index = tabs->indexOf(copy.title);
-        WTextZone *editor = index >= 0 ? tabs->editor(index) : nullptr;
-        if (!editor || !editor->restoreText(copy.text)) {
-            QMessageBox::warning(this, QStringLiteral("Texte non rétabli"),
-                                 QStringLiteral("La page « ") + copy.title +
-                                     QStringLiteral(" » ne peut pas être modifiée dans Pluvo. Le "
-                                                    "texte reste dans « ") +
-                                     copy.file + QStringLiteral(" »."));
-            continue;
-        }
-        recovery->adopt(editor, copy);
-    }
+    recoveries->offerCopies();
 }
 
 void EditWindow::addTab(QWidget *widget, QString title)

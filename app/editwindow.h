@@ -22,6 +22,7 @@ struct ExportOutcome;
 class PageTabs;
 class RenameFlow;
 class Recovery;
+class RecoveryFlow;
 class SearchPanel;
 class WelcomeWidget;
 class Wiki;
@@ -91,6 +92,7 @@ private:
     RenameFlow *renames;
     HistoryActions *history;
     Recovery *recovery;
+    RecoveryFlow *recoveries;
     WelcomeWidget *welcome;
     QMenu *recentWikisMenu;
     bool endingOnSignal = false;

@@ -139,6 +139,21 @@ void PageDocument::insertText(QTextCursor &cursor, const QString &text)
     cursor.endEditBlock();
 }
 
+// Put in as the page's own text is at a load, so that no line break changes, yet an edit.
+void PageDocument::replaceTextAsIs(const QString &text)
+{
+    if (diskText.isEmpty())
+        mainLineBreak = mostFrequentLineBreak(text);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    ++loading;
+    insertPageText(cursor, text);
+    --loading;
+    cursor.endEditBlock();
+    markEdited();
+}
+
 void PageDocument::markEdited()
 {
     if (loading > 0)

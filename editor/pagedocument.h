@@ -53,6 +53,10 @@ public:
     // page's line break, the other characters that the text document takes as line breaks are
     // kept as they are.
     void insertText(QTextCursor &cursor, const QString &text);
+    // Replaces the whole text by a text kept from an earlier session, as an edit: each line
+    // break stays exactly as that text holds it. A page without text in its file takes the
+    // text's most frequent line break as its own.
+    void replaceTextAsIs(const QString &text);
 
     // Binds the document to the page titled title and reads it. A page too large to edit is
     // not read whole: only its start is kept (readOnlyStart()) and the document stays empty.
@@ -109,6 +113,8 @@ public:
     Save save(const Questions &questions, QString *error, PageEncoding *encodingBefore);
 
     const PageEncoding &encoding() const { return diskEncoding; }
+    // The page file as it was last read or written (exists is false when there was none).
+    const PageStamp &stamp() const { return diskStamp; }
     // The page's text as the file held it when it was last read or written.
     const QString &fileText() const { return diskText; }
     // The length of the longest line of the page as it was read.

@@ -130,9 +130,9 @@ bool WTextZone::restoreText(const QString &text)
     while (!page->isWhole())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     editMode();
+    page->replaceTextAsIs(text);
     QTextCursor cursor(page->textDocument());
-    cursor.select(QTextCursor::Document);
-    page->insertText(cursor, text);
+    cursor.movePosition(QTextCursor::End);
     ui->plainTextEdit->setTextCursor(cursor);
     return true;
 }

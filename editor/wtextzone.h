@@ -38,8 +38,8 @@ public:
     bool confirmClose();
     // Follows a page file changed by another program when the editor holds no unsaved edit.
     void reloadIfChangedOnDisk();
-    // Puts a text kept from an earlier session in the editor, unsaved, in edit mode. False
-    // when the page cannot be edited (too large).
+    // Puts a text kept from an earlier session in the editor, unsaved, in edit mode, each line
+    // break as that text holds it. False when the page cannot be edited (too large).
     bool restoreText(const QString &text);
     // The page's file was given the title newTitle (a rename, here or by another program): the
     // editor follows it, and unsaved text stays, to be saved under the new title.
