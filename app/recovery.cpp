@@ -465,6 +465,8 @@ bool Recovery::update(WTextZone *zone, bool anywhere, QString *reason)
             return true;
         }
     }
+    // Tried again a while later, typing or not: the disk may have room by then.
+    found->timer->start(maxDelayMs);
     emit copyFailed(copyFailedMessage(copy.title, error));
     return failWith(reason, error);
 }

@@ -237,6 +237,7 @@ private slots:
     void copiesOfARunningWindowAreNotOffered();
     void steadyTypingIsCopied();
     void copyThatCannotBeWrittenIsSaid();
+    void failedCopyIsTriedAgain();
     void twoWindowsOfOnePageKeepBothTexts();
     void pageChangedSinceTheCopyKeepsBothTexts_data();
     void pageChangedSinceTheCopyKeepsBothTexts();
@@ -517,6 +518,38 @@ void TestRecovery::copyThatCannotBeWrittenIsSaid()
     QCOMPARE(QDir(recoveryFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(QDir(fallbackRecoveryFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(readFile(pagePath()), pageText);
+}
+
+// A copy that failed is tried again without another key: once the recovery folder can be made,
+// the copy is there.
+void TestRecovery::failedCopyIsTriedAgain()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(recoveryFolder()).path()));
+    writeFile(recoveryFolder(), "pas un dossier");
+    ModalAnswerer answerer;
+    answerer.setFallback([](QWidget *widget) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget))
+            box->button(QMessageBox::Discard)->click();
+    });
+    // What the status bar said, since the search index may say more after it.
+    QStringList said;
+    EditWindow window;
+    connect(child<QStatusBar>(window, "statusbar"), &QStatusBar::messageChanged, this,
+            [&said](const QString &message) { said << message; });
+    window.openWiki(wiki);
+    window.openPage(pageTitle);
+    WTextZone *zone = currentZone(window);
+    QVERIFY(zone);
+    zone->editMode();
+    QTest::keyClicks(child<QPlainTextEdit>(*zone, "plainTextEdit"), QStringLiteral("x"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        said.contains(copyFailedMessage(pageTitle, "le dossier « " + recoveryFolder() +
+                                                       " » ne peut pas être créé")),
+        10000);
+    QVERIFY(QFile::remove(recoveryFolder()));
+    QTRY_COMPARE_WITH_TIMEOUT(copiesOnDisk().size(), 1, 15000);
+    zone->saveText();
+    QCOMPARE(copiesOnDisk(), QStringList());
 }
 
 // Two windows type into the same page and are both killed: each text is offered, and both are
