@@ -85,7 +85,7 @@ void TestPageStore::writeKilledMidwayIsCleanedUpAtTheNextOpening()
         signal(SIGXFSZ, SIG_DFL);
         struct rlimit limit = {50000, 50000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        PageStore(dir.path()).writeText("p", QString(200000, QLatin1Char('b')));
+        writeTextIn(dir.path(), "p", QString(200000, QLatin1Char('b')));
         _exit(0);
     }
     int status = 0;
