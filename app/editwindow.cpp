@@ -395,8 +395,15 @@ void EditWindow::followNews(const WikiNews &news)
     const WikiModel &model = wiki->model();
     bool refill = news.reloaded;
     bool moved = false;
-    for (const PageChange &change : news.changes)
-        moved = moved || change.kind == PageChange::Kind::Moved;
+    for (const PageChange &change : news.changes) {
+        if (change.kind != PageChange::Kind::Moved)
+            continue;
+        // A rename of this window's own: the rename keeps the tree's unfolded categories and
+        // its selection (RenameFlow::followRename).
+        if (news.origin == WikiNews::Origin::Here)
+            return;
+        moved = true;
+    }
     for (const WikiChange &change : news.modelChanges) {
         if (!change.category.isEmpty() && !model.categories.contains(change.category))
             refill = true; // a category went with its page

@@ -166,10 +166,13 @@ void PageTabs::follow(const WikiNews &news)
             WTextZone *page = index >= 0 ? editor(index) : nullptr;
             if (!page || wiki->store().stampOf(change.title).exists)
                 break;
-            if (page->hasUnsavedText())
+            if (page->hasUnsavedText()) {
                 page->reloadIfChangedOnDisk(); // the tab holds the only copy of its text now
-            else
+            } else {
+                // Nothing typed is lost: the text was the file's, which went.
+                page->document()->setDiscarded(true);
                 close(index);
+            }
             break;
         }
         }
