@@ -33,17 +33,6 @@
 
 #include <atomic>
 
-namespace {
-
-// Why a change of the wiki was not made, when another writer held it.
-QString busyWiki()
-{
-    return QStringLiteral("le wiki est modifié en ce moment par un autre programme ou une "
-                          "synchronisation ; réessayez dans un instant");
-}
-
-} // namespace
-
 // The questions of a sync, asked in the window: the worker's thread waits for the answers.
 // Passwords stay in this object's memory, never in the settings nor the repository.
 class HistoryActions::Questions : public SyncQuestions
@@ -368,7 +357,7 @@ void HistoryActions::restore(const QString &title, const QByteArray &bytes)
                                                 "version de plus)."));
         return;
     }
-    QString error = busyWiki();
+    QString error = Wiki::busyReason();
     bool written = false;
     wiki->change(
         [&](WikiWrite &write) { written = write.writeBytes(title, bytes, nullptr, &error); },
@@ -472,7 +461,7 @@ void HistoryActions::deletePage(const QString &title)
     const int index = tabs->indexOf(title);
     if (index >= 0 && !tabs->close(index))
         return;
-    QString error = busyWiki();
+    QString error = Wiki::busyReason();
     bool removed = false;
     wiki->change([&](WikiWrite &write) { removed = write.remove(title, &error); }, Wiki::Wait::No);
     if (!removed) {

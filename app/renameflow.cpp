@@ -34,13 +34,6 @@
 
 namespace {
 
-// Why a change of the wiki was not made, when another writer held it.
-QString busyWiki()
-{
-    return QStringLiteral("le wiki est modifié en ce moment par un autre programme ou une "
-                          "synchronisation ; réessayez dans un instant");
-}
-
 // Finishes or undoes, through the wiki's door, a rename that a stopped program left; a program
 // that holds the wiki now may be renaming.
 RenameRecovery recoverIn(Wiki &wiki)
@@ -313,7 +306,7 @@ void RenameFlow::renamePage(QString title)
         bool applied = false;
         {
             const WaitCursor wait;
-            error = busyWiki();
+            error = Wiki::busyReason();
             w.wiki->change([&](WikiWrite &write) { applied = renamer.apply(write, plan, &error); },
                            Wiki::Wait::No);
         }
@@ -356,7 +349,7 @@ void RenameFlow::undoRename()
     bool undone = false;
     {
         const WaitCursor wait;
-        error = busyWiki();
+        error = Wiki::busyReason();
         w.wiki->change([&](WikiWrite &write) { undone = renamer.apply(write, undo, &error); },
                        Wiki::Wait::No);
     }
@@ -442,7 +435,7 @@ void RenameFlow::deletePage(QString title)
     if (box.exec() != QMessageBox::Yes)
         return;
 
-    QString error = busyWiki();
+    QString error = Wiki::busyReason();
     bool trashed = false;
     w.wiki->change([&](WikiWrite &write) { trashed = write.trash(title, nullptr, &error); },
                    Wiki::Wait::No);

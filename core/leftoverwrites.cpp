@@ -6,15 +6,11 @@
 
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// ".pluvo-" and exactly six letters or digits: the name of a page write's temporary file.
-bool isWriteName(const char *name)
+bool isLeftoverWriteName(const char *name)
 {
     static const char prefix[] = ".pluvo-";
     const size_t prefixLength = sizeof prefix - 1;
@@ -29,32 +25,31 @@ bool isWriteName(const char *name)
     return true;
 }
 
-} // namespace
-
-int removeLeftoverWrites(const PageStore &store)
+int removeLeftoverWrites(const PageStore &store, const QByteArrayList &names)
 {
-    if (store.dir().isEmpty())
+    if (store.dir().isEmpty() || names.isEmpty())
         return 0;
-    DIR *dir = ::opendir(QFile::encodeName(store.dir()).constData());
-    if (!dir)
+    const int dir =
+        ::open(QFile::encodeName(store.dir()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
         return 0;
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
     int removed = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (!isWriteName(entry->d_name))
+    for (const QByteArray &name : names) {
+        if (!isLeftoverWriteName(name.constData()))
             continue;
         struct stat info;
-        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(dir, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(info.st_mode))
             continue;
         // Another Pluvo program may be writing through this file right now: only a file left
         // alone for a while is taken as left over. (A time in the future is recent too.)
         if (now.tv_sec - info.st_mtim.tv_sec < leftoverWriteAgeSeconds)
             continue;
-        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+        if (::unlinkat(dir, name.constData(), 0) == 0)
             ++removed;
     }
-    ::closedir(dir);
+    ::close(dir);
     return removed;
 }

@@ -2,6 +2,7 @@
 
 #include "core/fileerror.h"
 #include "core/filesystem.h"
+#include "core/leftoverwrites.h"
 #include "core/pagelimits.h"
 #include "core/titles.h"
 
@@ -554,7 +555,8 @@ QString PageStore::pathOf(const QString &title) const
 // entry's type.
 // With every set, hidden names and links that point nowhere are listed too.
 template <typename Found>
-static bool listFolder(const QString &folder, bool withStamps, Found found, bool every = false)
+static bool listFolder(const QString &folder, bool withStamps, Found found, bool every = false,
+                       QByteArrayList *leftovers = nullptr)
 {
     const QByteArray path = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
     DIR *dir = opendir(path.constData());
@@ -562,8 +564,11 @@ static bool listFolder(const QString &folder, bool withStamps, Found found, bool
         return false;
     while (const dirent *entry = readdir(dir)) {
         const char *name = entry->d_name;
-        if (name[0] == '.' && (!every || name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+        if (name[0] == '.' && (!every || name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            if (leftovers && isLeftoverWriteName(name))
+                leftovers->append(QByteArray(name));
             continue;
+        }
         if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
             continue;
         struct stat info;
@@ -593,7 +598,7 @@ bool PageStore::canList(QString *error) const
     return true;
 }
 
-QStringList PageStore::titles(int *skipped) const
+QStringList PageStore::titles(int *skipped, QByteArrayList *leftovers) const
 {
     QStringList titles;
     int invalid = 0;
@@ -606,7 +611,8 @@ QStringList PageStore::titles(int *skipped) const
                 titles.append(title);
             else
                 ++invalid;
-        });
+        },
+        false, leftovers);
     if (skipped)
         *skipped = invalid;
     return titles;

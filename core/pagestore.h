@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -79,8 +80,9 @@ public:
     bool canList(QString *error = nullptr) const;
     // Their titles, in the order of the folder. A folder that cannot be read gives none.
     // skipped receives the number of names that are not valid in the locale's encoding, which
-    // are no titles.
-    QStringList titles(int *skipped = nullptr) const;
+    // are no titles; leftovers the names of the temporary files that stopped writes left
+    // (isLeftoverWriteName), seen on the way.
+    QStringList titles(int *skipped = nullptr, QByteArrayList *leftovers = nullptr) const;
 
     struct Entry
     {

@@ -1,11 +1,10 @@
 #include "core/renamer.h"
 
-#include "core/wikiwrite.h"
-
 #include "core/fileerror.h"
 #include "core/linkingpages.h"
 #include "core/markup.h"
 #include "core/titles.h"
+#include "core/wikiwrite.h"
 
 #include <QFile>
 

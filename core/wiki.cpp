@@ -76,7 +76,7 @@ Wiki::~Wiki() = default;
 QString Wiki::currentFolder() const
 {
     QMutexLocker locker(&mutex);
-    return folder;
+    return place.folder;
 }
 
 QString Wiki::newsFile(const QString &dir)
@@ -84,18 +84,25 @@ QString Wiki::newsFile(const QString &dir)
     return WikiLock::sharedFile(dir, QStringLiteral("news"));
 }
 
+QString Wiki::busyReason()
+{
+    return QStringLiteral("le wiki est modifié en ce moment par un autre programme ou une "
+                          "synchronisation ; réessayez dans un instant");
+}
+
 void Wiki::open(const QString &dir)
 {
     attach(dir);
-    // Writes stopped midway left their temporary files. Every write of a Pluvo program holds the
-    // wiki's lock while its file exists: with the lock, none of them is another's write under
-    // way (and recent ones are left all the same).
-    {
-        WikiLock lock(dir);
-        if (lock.acquire(false))
-            removeLeftoverWrites(pages);
-    }
     wikiModel = loadWikiModel(pages);
+    // Writes stopped midway left their temporary files, which the listing saw. Every write of a
+    // Pluvo program holds the wiki's lock while its file exists: with the lock, none of them is
+    // another's write under way (and recent ones are left all the same).
+    if (!wikiModel.leftoverWrites.isEmpty()) {
+        WikiLock lock(place.lockFile);
+        if (lock.acquire(false))
+            removeLeftoverWrites(pages, wikiModel.leftoverWrites);
+        wikiModel.leftoverWrites.clear();
+    }
     opened = true;
     if (watcher)
         watchFolder();
@@ -109,7 +116,7 @@ void Wiki::attach(const QString &dir)
     wikiModel = WikiModel();
     {
         QMutexLocker locker(&mutex);
-        folder = dir;
+        place = {dir, WikiLock::fileOf(dir), newsFile(dir)};
         ourLastWrite = FolderState();
     }
     startNews();
@@ -121,21 +128,22 @@ void Wiki::startNews()
     newsRead = 0;
     newsInode = 0;
     struct stat info;
-    if (::stat(QFile::encodeName(newsFile(pages.dir())).constData(), &info) == 0) {
+    if (::stat(QFile::encodeName(place.newsFile).constData(), &info) == 0) {
         newsRead = info.st_size;
         newsInode = quint64(info.st_ino);
     }
 }
 
-Wiki::FolderState Wiki::folderState(const QString &dir)
+Wiki::FolderState Wiki::folderState(const Place &place)
 {
     FolderState state;
     struct stat info;
-    if (::stat(QFile::encodeName(dir).constData(), &info) == 0) {
+    if (::stat(QFile::encodeName(place.folder).constData(), &info) == 0) {
         state.modified = nanoseconds(info.st_mtim);
         state.changed = nanoseconds(info.st_ctim);
     }
-    if (::stat(QFile::encodeName(newsFile(dir)).constData(), &info) == 0) {
+    if (!place.newsFile.isEmpty() &&
+        ::stat(QFile::encodeName(place.newsFile).constData(), &info) == 0) {
         state.newsSize = info.st_size;
         state.newsInode = quint64(info.st_ino);
     }
@@ -144,21 +152,23 @@ Wiki::FolderState Wiki::folderState(const QString &dir)
 
 bool Wiki::change(const std::function<void(WikiWrite &)> &work, Wait wait)
 {
-    QString dir;
+    Place at;
     {
         QMutexLocker locker(&mutex);
-        dir = folder;
+        at = place;
     }
-    WikiLock lock(dir);
+    const QString &dir = at.folder;
+    WikiLock lock(at.lockFile);
     if (!lock.acquire(wait == Wait::Yes))
         return false;
     WikiWrite write{PageStore(dir)};
     work(write);
     if (!write.changes().isEmpty()) {
-        tellOthers(dir, write.changes());
+        tellOthers(at.newsFile, write.changes());
+        const FolderState state = folderState(at);
         QMutexLocker locker(&mutex);
-        if (folder == dir)
-            ourLastWrite = folderState(dir);
+        if (place.folder == dir)
+            ourLastWrite = state;
     }
     lock.release();
     if (write.changes().isEmpty())
@@ -177,11 +187,8 @@ bool Wiki::change(const std::function<void(WikiWrite &)> &work, Wait wait)
 
 // Appends the changes to the news file of the folder, under the wiki's lock, for the other
 // Pluvo programs that follow it: "<writer> <kind> <title in hex> [<old title in hex>]" a line.
-void Wiki::tellOthers(const QString &dir, const QVector<PageChange> &changes)
+void Wiki::tellOthers(const QString &path, const QVector<PageChange> &changes)
 {
-    const QString path = newsFile(dir);
-    if (path.isEmpty())
-        return;
     int fd = openNews(path, O_WRONLY | O_APPEND | O_CREAT);
     if (fd < 0)
         return;
@@ -216,16 +223,16 @@ void Wiki::tellOthers(const QString &dir, const QVector<PageChange> &changes)
 }
 
 // The changes that other Pluvo programs wrote into the news file since it was last read.
-bool Wiki::readOthersNews(QVector<PageChange> *changes, bool *wholeFile)
+void Wiki::readOthersNews(QVector<PageChange> *changes, bool *wholeFile)
 {
     *wholeFile = true;
-    const int fd = openNews(newsFile(pages.dir()), O_RDONLY);
+    const int fd = openNews(place.newsFile, O_RDONLY);
     if (fd < 0)
-        return false;
+        return;
     struct stat info;
     if (::fstat(fd, &info) != 0) {
         ::close(fd);
-        return false;
+        return;
     }
     if (quint64(info.st_ino) != newsInode || info.st_size < newsRead) {
         newsInode = quint64(info.st_ino);
@@ -276,7 +283,6 @@ bool Wiki::readOthersNews(QVector<PageChange> *changes, bool *wholeFile)
             continue;
         changes->append(change);
     }
-    return true;
 }
 
 // The model follows the changes, then every view hears of them.
@@ -297,20 +303,15 @@ void Wiki::takeIn(WikiNews news, const QString &dir)
         emit pagesChanged(news);
         return;
     }
+    if (news.origin == WikiNews::Origin::Here)
+        lastTold.clear();
     for (const PageChange &change : qAsConst(news.changes)) {
+        // The folder as it is now decides, whatever the change said: a later change of the same
+        // page may have followed it.
+        const PageStamp stamp = pages.stampOf(change.title);
+        const bool there = stamp.exists || !pages.symbolicLinkTarget(change.title).isNull();
         WikiChange done;
-        const bool there =
-            pages.stampOf(change.title).exists || !pages.symbolicLinkTarget(change.title).isNull();
-        switch (change.kind) {
-        case PageChange::Kind::Written:
-            done = there ? refreshAfterSave(wikiModel, pages, change.title)
-                         : refreshAfterRemoval(wikiModel, change.title);
-            break;
-        case PageChange::Kind::Removed:
-            done = there ? refreshAfterSave(wikiModel, pages, change.title)
-                         : refreshAfterRemoval(wikiModel, change.title);
-            break;
-        case PageChange::Kind::Moved: {
+        if (change.kind == PageChange::Kind::Moved) {
             const WikiChange gone = refreshAfterRemoval(wikiModel, change.oldTitle);
             if (there)
                 done = refreshAfterSave(wikiModel, pages, change.title);
@@ -319,23 +320,19 @@ void Wiki::takeIn(WikiNews news, const QString &dir)
                 done.category = gone.category;
             if (watcher && isCategoryTitle(change.oldTitle))
                 categoryStamps.remove(change.oldTitle);
-            break;
-        }
+        } else {
+            done = there ? refreshAfterSave(wikiModel, pages, change.title)
+                         : refreshAfterRemoval(wikiModel, change.title);
         }
         if (watcher && isCategoryTitle(change.title)) {
             if (there)
-                categoryStamps.insert(change.title, pages.stampOf(change.title));
+                categoryStamps.insert(change.title, stamp);
             else
                 categoryStamps.remove(change.title);
         }
+        if (news.origin == WikiNews::Origin::Here && change.kind != PageChange::Kind::Removed)
+            lastTold.insert(change.title, stamp);
         news.modelChanges << done;
-    }
-    if (news.origin == WikiNews::Origin::Here) {
-        lastTold.clear();
-        for (const PageChange &change : qAsConst(news.changes)) {
-            if (change.kind != PageChange::Kind::Removed)
-                lastTold.insert(change.title, pages.stampOf(change.title));
-        }
     }
     emit pagesChanged(news);
 }
@@ -375,9 +372,8 @@ void Wiki::watchFolder()
     if (!watcher->files().isEmpty())
         watcher->removePaths(watcher->files());
     watcher->addPath(pages.dir());
-    const QString news = newsFile(pages.dir());
-    if (!news.isEmpty() && QFile::exists(news))
-        watcher->addPath(news);
+    if (!place.newsFile.isEmpty() && QFile::exists(place.newsFile))
+        watcher->addPath(place.newsFile);
     categoryStamps.clear();
     for (const QStringList &list : qAsConst(wikiModel.categories)) {
         if (!list.isEmpty())
@@ -389,12 +385,11 @@ void Wiki::folderChanged()
 {
     if (!opened)
         return;
-    const FolderState now = folderState(pages.dir());
+    const FolderState now = folderState(place);
     // A news file made since is followed too (a page written in place, with other names, does
     // not touch the folder).
-    const QString newsPath = newsFile(pages.dir());
-    if (now.newsSize >= 0 && !watcher->files().contains(newsPath))
-        watcher->addPath(newsPath);
+    if (now.newsSize >= 0 && !watcher->files().contains(place.newsFile))
+        watcher->addPath(place.newsFile);
     {
         QMutexLocker locker(&mutex);
         if (now == ourLastWrite)

@@ -73,6 +73,8 @@ public:
     // The file where the Pluvo programs that write the wiki folder dir tell each other what they
     // changed (beside the wiki's lock, see WikiLock::sharedFile).
     static QString newsFile(const QString &dir);
+    // Why a change was not made when another program or thread held the wiki, in French.
+    static QString busyReason();
 
 signals:
     void wikiOpened(QString dir);
@@ -80,6 +82,14 @@ signals:
     void pagesChanged(const WikiNews &news);
 
 private:
+    // The folder of the wiki and the files beside its lock, as other threads share them.
+    struct Place
+    {
+        QString folder;
+        QString lockFile;
+        QString newsFile;
+    };
+
     struct FolderState
     {
         qint64 modified = 0;
@@ -93,13 +103,13 @@ private:
         }
         bool operator!=(const FolderState &other) const { return !(*this == other); }
     };
-    static FolderState folderState(const QString &dir);
+    static FolderState folderState(const Place &place);
 
     void watchFolder();
     void folderChanged();
     void takeIn(WikiNews news, const QString &folder);
-    void tellOthers(const QString &folder, const QVector<PageChange> &changes);
-    bool readOthersNews(QVector<PageChange> *changes, bool *explained);
+    void tellOthers(const QString &newsFile, const QVector<PageChange> &changes);
+    void readOthersNews(QVector<PageChange> *changes, bool *wholeFile);
     void startNews();
 
     PageStore pages;
@@ -112,10 +122,11 @@ private:
     WikiModel wikiModel;
     bool opened = false;
 
-    // What other threads share with the wiki's: the folder, and the folder as this process's
-    // last write left it, to tell the watcher's echo of our own writes.
+    // What other threads share with the wiki's: the folder and the files beside its lock, and
+    // the folder as this process's last write left it, to tell the watcher's echo of our own
+    // writes. (The wiki's own thread reads place without the mutex: only it changes place.)
     mutable QMutex mutex;
-    QString folder;
+    Place place;
     FolderState ourLastWrite;
     // This wiki among the Pluvo programs that write the folder, in the news file.
     QByteArray instance;

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-WikiLock::WikiLock(const QString &dir) : path(sharedFile(dir, QStringLiteral("lock"))) {}
+WikiLock::WikiLock(const QString &file) : path(file) {}
 
 WikiLock::~WikiLock()
 {
@@ -35,6 +35,11 @@ QString WikiLock::sharedFile(const QString &dir, const QString &extension)
     return folder + QLatin1Char('/') + QString::number(quint64(wiki.st_dev), 16) +
            QLatin1Char('-') + QString::number(quint64(wiki.st_ino), 16) + QLatin1Char('.') +
            extension;
+}
+
+QString WikiLock::fileOf(const QString &dir)
+{
+    return sharedFile(dir, QStringLiteral("lock"));
 }
 
 bool WikiLock::acquire(bool wait)

@@ -11,7 +11,8 @@
 class WikiLock
 {
 public:
-    explicit WikiLock(const QString &dir);
+    // The lock of the wiki whose lock file is file (fileOf()).
+    explicit WikiLock(const QString &file);
     ~WikiLock();
     WikiLock(const WikiLock &) = delete;
     WikiLock &operator=(const WikiLock &) = delete;
@@ -25,6 +26,8 @@ public:
     // folder of the user's alone) that stands for the wiki folder dir, with that extension
     // ("lock", "news"); empty when there is none.
     static QString sharedFile(const QString &dir, const QString &extension);
+    // The lock file of the wiki folder dir.
+    static QString fileOf(const QString &dir);
 
 private:
     QString path;

@@ -59,7 +59,7 @@ QString modelNotes(const WikiModel &model)
 WikiModel loadWikiModel(const PageStore &store)
 {
     WikiModel model;
-    QStringList files = store.titles(&model.invalidNames);
+    QStringList files = store.titles(&model.invalidNames, &model.leftoverWrites);
     QStringList categoryTitles;
     for (const QString &title : qAsConst(files)) {
         if (isCategoryTitle(title))

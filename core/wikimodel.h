@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,9 @@ struct WikiModel
     QStringList partlyReadCategories;
     // Files of the folder whose names are not valid in the locale's encoding: no page.
     int invalidNames = 0;
+    // The temporary files that stopped writes left in the folder, as the listing saw them
+    // (isLeftoverWriteName): no page; the opening of the wiki removes the old ones.
+    QByteArrayList leftoverWrites;
 };
 
 // What the model leaves out, in French, one sentence each, for the status bar and the export's

@@ -46,6 +46,8 @@ public:
 private:
     friend class Wiki;
     explicit WikiWrite(const PageStore &store) : pages(store) {}
+    // Notes the change when done; done.
+    bool noted(bool done, PageChange::Kind kind, const QString &title);
 
     PageStore pages;
     QVector<PageChange> made;

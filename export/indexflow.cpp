@@ -31,8 +31,7 @@ IndexWrite writeIndexPage(QWidget *parent, Wiki &wiki)
         return IndexWrite::Declined;
     const QString text =
         indexPageText(model.categories.keys(), model.uncategorizedPages, model.pageFiles);
-    QString error = QStringLiteral("le wiki est modifié en ce moment par un autre programme ou "
-                                   "une synchronisation ; réessayez dans un instant");
+    QString error = Wiki::busyReason();
     bool written = false;
     wiki.change(
         [&](WikiWrite &write) {

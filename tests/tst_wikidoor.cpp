@@ -30,14 +30,12 @@ class LockHolder
 public:
     explicit LockHolder(const QString &dir)
     {
-        process.start(QStringLiteral("flock"),
-                      {QStringLiteral("--close"), WikiLock::sharedFile(dir, QStringLiteral("lock")),
-                       QStringLiteral("sleep"),
-                       QStringLiteral("600")});
+        process.start(QStringLiteral("flock"), {QStringLiteral("--close"), WikiLock::fileOf(dir),
+                                                QStringLiteral("sleep"), QStringLiteral("600")});
         process.waitForStarted();
         // Held once our own attempt fails.
         held = QTest::qWaitFor([&dir] {
-            WikiLock lock(dir);
+            WikiLock lock(WikiLock::fileOf(dir));
             return !lock.acquire(false);
         });
     }
