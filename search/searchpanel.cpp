@@ -1,7 +1,6 @@
 #include "search/searchpanel.h"
 
 #include "core/wikinews.h"
-
 #include "search/excerptworker.h"
 #include "search/searchindex.h"
 #include "search/searchresultdelegate.h"
@@ -20,8 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,31 +31,14 @@ const int folderDelayMs = 500;
 // Starts a thread that gives way to the window's: Qt's thread priorities do nothing for the
 // ordinary threads of Linux, where a nice value is a thread's own. The worker lives and dies
 // in that thread, with its timers.
-void startGently(QThread *thread, QObject *worker)
+void startGently(QThread &thread, QObject *worker)
 {
-    QObject::connect(thread, &QThread::started, worker,
+    QObject::connect(&thread, &QThread::started, worker,
                      [] { setpriority(PRIO_PROCESS, id_t(gettid()), 10); });
-    QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-    thread->start(QThread::LowPriority);
-}
-
-// Ends a worker's thread, waiting for it at most exitWaitMs. A thread that is still busy (an
-// update stuck on a file, a long compaction) is left to itself rather than hold the window:
-// it goes when it ends, or with the process; what it did not commit, the next start's update
-// takes up.
-void endThread(QThread *thread, int waitMs)
-{
-    thread->quit();
-    if (thread->wait(unsigned(std::max(waitMs, 0)))) {
-        delete thread;
-        return;
-    }
-    thread->setParent(nullptr);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    thread.start(QThread::LowPriority);
 }
 } // namespace
-
-int SearchPanel::exitWaitMs = 3000;
 
 SearchPanel::SearchPanel(QMainWindow *window, QMenu *viewMenu, QTabWidget *tabs,
                          QStatusBar *statusBar)
@@ -131,20 +111,18 @@ SearchPanel::SearchPanel(QMainWindow *window, QMenu *viewMenu, QTabWidget *tabs,
     window->addDockWidget(Qt::RightDockWidgetArea, this);
     hide();
 
-    thread = new QThread(this);
-    worker->moveToThread(thread);
+    worker->moveToThread(&thread);
     connect(worker, &SearchWorker::committed, this, &SearchPanel::indexChanged);
     connect(worker, &SearchWorker::pageIndexed, this, &SearchPanel::indexChanged);
     connect(worker, &SearchWorker::progress, this, &SearchPanel::showProgress);
     connect(worker, &SearchWorker::updated, this, &SearchPanel::showUpdated);
     connect(worker, &SearchWorker::failed, this, &SearchPanel::showFailure);
-    thread->setObjectName(QStringLiteral("search index"));
+    thread.setObjectName(QStringLiteral("search index"));
     startGently(thread, worker);
 
-    excerptThread = new QThread(this);
-    excerpts->moveToThread(excerptThread);
+    excerpts->moveToThread(&excerptThread);
     connect(excerpts, &ExcerptWorker::excerptsReady, this, &SearchPanel::showExcerpts);
-    excerptThread->setObjectName(QStringLiteral("search excerpts"));
+    excerptThread.setObjectName(QStringLiteral("search excerpts"));
     startGently(excerptThread, excerpts);
 }
 
@@ -152,11 +130,13 @@ SearchPanel::~SearchPanel()
 {
     worker->cancel();
     excerpts->cancel();
-    // Both stop at their next step; the window waits for them a bounded time only.
-    thread->quit();
-    excerptThread->quit();
-    endThread(thread, exitWaitMs);
-    endThread(excerptThread, exitWaitMs);
+    // Both stop at their next step. Nothing they do waits without end: the index is never
+    // opened on a file that is not a plain one (a FIFO). A thread left running would go on
+    // using what the program takes down as it ends.
+    thread.quit();
+    excerptThread.quit();
+    thread.wait();
+    excerptThread.wait();
 }
 
 bool SearchPanel::isShown() const

@@ -47,10 +47,6 @@ public:
     bool isShown() const;
     void setShown(bool shown);
 
-    // How long the panel, when it goes, waits for each of its threads to end: a thread still
-    // busy then is left to end alone, so that the window always closes.
-    static int exitWaitMs;
-
 public slots:
     void setWiki(QString wikiDir);
     void pageSaved(QString title);
@@ -107,9 +103,8 @@ private:
     QElapsedTimer progressClock;
     int progressFrom = 0;
     std::unique_ptr<SearchIndex> reader;
-    // Children of the panel until it goes (see exitWaitMs).
-    QThread *thread;
+    QThread thread;
     SearchWorker *worker;
-    QThread *excerptThread;
+    QThread excerptThread;
     ExcerptWorker *excerpts;
 };

@@ -1,4 +1,3 @@
-#include "wikiwrites.h"
 #include "app/editwindow.h"
 #include "core/pagestore.h"
 #include "editor/wtextzone.h"
@@ -6,6 +5,7 @@
 #include "search/searchpanel.h"
 #include "testfiles.h"
 #include "testsettings.h"
+#include "wikiwrites.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -15,7 +15,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSemaphore>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -23,13 +22,14 @@
 #include <QThread>
 #include <QtTest>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -491,9 +491,10 @@ private slots:
         QTRY_COMPARE(sorted(texts(results)), (QStringList{"Ail", "Navets"}));
     }
 
-    // The window always ends (on SIGTERM, Ctrl+Q): the threads of the index, stuck here until
-    // the panel is gone, are waited for a bounded time only, then left to end alone.
-    void thePanelGoesWhileItsThreadsAreStuck()
+    // The window always ends (on SIGTERM, Ctrl+Q), whatever the index folder holds: a FIFO in
+    // place of a file of the index is never opened, so that neither the window nor the threads
+    // of the index wait on it, and the panel goes once they have stopped.
+    void thePanelGoesWithAFifoInItsIndex()
     {
         // Should the panel wait for ever, the test fails instead of hanging.
         std::mutex mutex;
@@ -502,33 +503,23 @@ private slots:
         std::thread watchdog([&] {
             std::unique_lock<std::mutex> lock(mutex);
             if (!condition.wait_for(lock, std::chrono::minutes(2), [&] { return gone; })) {
-                std::fputs("FAIL: the search panel waited for its stuck threads\n", stderr);
+                std::fputs("FAIL: the search panel waited on a FIFO of its index\n", stderr);
                 std::_Exit(1);
             }
         });
-        const int exitWaitMs = SearchPanel::exitWaitMs;
-        SearchPanel::exitWaitMs = 100;
+        {
+            SearchIndex index(wiki);
+            QVERIFY(index.openForWriting());
+            QVERIFY(index.update().complete);
+        }
+        const QString strange = SearchIndex::folderFor(wiki) + "/iamglass";
+        QVERIFY(QFile::remove(strange));
+        QCOMPARE(::mkfifo(QFile::encodeName(strange).constData(), 0644), 0);
 
         auto *window = new QMainWindow;
         auto *panel = new SearchPanel(window, nullptr, nullptr, nullptr);
         panel->setWiki(wiki);
-        QSemaphore release;
-        std::atomic<int> stuck{0};
-        QList<QPointer<QThread>> threads;
-        for (const QString &name :
-             {QStringLiteral("search index"), QStringLiteral("search excerpts")}) {
-            auto *thread = panel->findChild<QThread *>(name);
-            QVERIFY2(thread, qPrintable(name));
-            threads.append(thread);
-            auto *blocker = new QObject;
-            blocker->moveToThread(thread);
-            QMetaObject::invokeMethod(blocker, [&release, &stuck, blocker] {
-                ++stuck;
-                release.acquire();
-                blocker->deleteLater();
-            });
-        }
-        QTRY_COMPARE(stuck.load(), 2);
+        QTest::qWait(500); // the worker at its update
         delete window;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -536,12 +527,8 @@ private slots:
         }
         condition.notify_one();
         watchdog.join();
-        SearchPanel::exitWaitMs = exitWaitMs;
-
-        // Once they end, they go.
-        release.release(2);
-        for (const QPointer<QThread> &thread : qAsConst(threads))
-            QTRY_VERIFY(thread.isNull());
+        if (!QFileInfo(strange).isFile())
+            QFile::remove(strange);
     }
 
     void switchingWikisSearchesTheNewOne()
