@@ -86,8 +86,8 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
     connect(renames, &RenameFlow::pageMenu, history, &HistoryActions::addPageActions);
     setUpWelcome();
     auto *templates = new TemplateFlow({this, wiki, tabs, ui->menuWiki, ui->actionNouveau}, this);
-    new JournalFlow(
-        {this, wiki, tabs, ui->menuWiki, templates->command(), welcome, ui->statusbar}, this);
+    new JournalFlow({this, wiki, tabs, ui->menuWiki, templates->command(), welcome, ui->statusbar},
+                    this);
     restoreSession(startFolder);
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
     restoreWindowGeometry(this);

@@ -36,9 +36,8 @@ JournalFlow::JournalFlow(const Window &window, QObject *parent) : QObject(parent
 {
     todayAction = addEntry(w.window, "actionJournal_du_jour", QStringLiteral("&Journal du jour"),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J));
-    previousAction =
-        addEntry(w.window, "actionJour_precedent", QStringLiteral("Jour &précédent"),
-                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_PageUp));
+    previousAction = addEntry(w.window, "actionJour_precedent", QStringLiteral("Jour &précédent"),
+                              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_PageUp));
     nextAction = addEntry(w.window, "actionJour_suivant", QStringLiteral("Jour s&uivant"),
                           QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_PageDown));
     connect(todayAction, &QAction::triggered, this, &JournalFlow::openToday);

@@ -7,8 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TemplateDialog::TemplateDialog(const QStringList &templates, const QString &title,
-                               QWidget *parent)
+TemplateDialog::TemplateDialog(const QStringList &templates, const QString &title, QWidget *parent)
     : QDialog(parent), list(new QListWidget(this)), edit(new QLineEdit(title, this))
 {
     setWindowTitle(QStringLiteral("Nouvelle page depuis un modèle"));

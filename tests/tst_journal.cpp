@@ -99,28 +99,34 @@ void TestJournal::listed_data()
     QTest::addColumn<QString>("expected");
     const QString head = "<h1>Journal</h1>\nMes jours :\n";
     QTest::newRow("new category page")
-        << "" << "Journal 2026-12-18"
+        << ""
+        << "Journal 2026-12-18"
         << "<h1>Journal</h1>\nUne page par jour, la plus récente en premier : « Journal du jour » "
            "ouvre celle d'aujourd'hui.\n[[Journal 2026-12-18]]\n";
     QTest::newRow("newest goes first")
         << head + "[[Journal 2026-12-17]]\n[[Journal 2026-12-01]]\n----\nFin"
         << "Journal 2026-12-18"
-        << head + "[[Journal 2026-12-18]]\n[[Journal 2026-12-17]]\n[[Journal 2026-12-01]]\n----\nFin";
+        << head +
+               "[[Journal 2026-12-18]]\n[[Journal 2026-12-17]]\n[[Journal 2026-12-01]]\n----\nFin";
     QTest::newRow("between two days")
         << head + "[[Journal 2026-12-17]]\n[[Journal 2026-12-01]]\n----\nFin"
         << "Journal 2026-12-10"
-        << head + "[[Journal 2026-12-17]]\n[[Journal 2026-12-10]]\n[[Journal 2026-12-01]]\n----\nFin";
+        << head +
+               "[[Journal 2026-12-17]]\n[[Journal 2026-12-10]]\n[[Journal 2026-12-01]]\n----\nFin";
     QTest::newRow("oldest goes after the last day")
-        << head + "[[Journal 2026-12-17]]\n----\nFin" << "Journal 2025-01-01"
+        << head + "[[Journal 2026-12-17]]\n----\nFin"
+        << "Journal 2025-01-01"
         << head + "[[Journal 2026-12-17]]\n[[Journal 2025-01-01]]\n----\nFin";
     QTest::newRow("no day listed yet: at the end")
-        << "<h1>Mon journal</h1>\nÀ moi." << "Journal 2026-12-18"
+        << "<h1>Mon journal</h1>\nÀ moi."
+        << "Journal 2026-12-18"
         << "<h1>Mon journal</h1>\nÀ moi.\n[[Journal 2026-12-18]]\n";
-    QTest::newRow("listed already, even labelled")
-        << "Voir [[Journal 2026-12-18]]((hier))." << "Journal 2026-12-18"
-        << "Voir [[Journal 2026-12-18]]((hier)).";
+    QTest::newRow("listed already, even labelled") << "Voir [[Journal 2026-12-18]]((hier))."
+                                                   << "Journal 2026-12-18"
+                                                   << "Voir [[Journal 2026-12-18]]((hier)).";
     QTest::newRow("page with carriage returns keeps them")
-        << "Jours\r\n[[Journal 2026-12-17]]\r\nFin" << "Journal 2026-12-18"
+        << "Jours\r\n[[Journal 2026-12-17]]\r\nFin"
+        << "Journal 2026-12-18"
         << "Jours\r\n[[Journal 2026-12-18]]\r\n[[Journal 2026-12-17]]\r\nFin";
 }
 
@@ -152,13 +158,16 @@ void TestJournal::fieldsFilled_data()
     QTest::newRow("every field")
         << "<h1>{{titre}}</h1>\nLe {{date}} ({{jour}}) à {{heure}}."
         << "<h1>Fève & pois</h1>\nLe 2026-12-18 (vendredi 18 décembre 2026) à 07:05.";
-    QTest::newRow("a field twice") << "{{date}}/{{date}}" << "2026-12-18/2026-12-18";
+    QTest::newRow("a field twice") << "{{date}}/{{date}}"
+                                   << "2026-12-18/2026-12-18";
     QTest::newRow("unknown words stay") << "{{Titre}} {{auteur}} {{ titre }}"
                                         << "{{Titre}} {{auteur}} {{ titre }}";
-    QTest::newRow("braces around a field") << "{{{titre}}}" << "{Fève & pois}";
-    QTest::newRow("unclosed") << "{{titre" << "{{titre";
-    QTest::newRow("no field, markup untouched")
-        << "[[Tomates]]((t))\n##body##\n----" << "[[Tomates]]((t))\n##body##\n----";
+    QTest::newRow("braces around a field") << "{{{titre}}}"
+                                           << "{Fève & pois}";
+    QTest::newRow("unclosed") << "{{titre"
+                              << "{{titre";
+    QTest::newRow("no field, markup untouched") << "[[Tomates]]((t))\n##body##\n----"
+                                                << "[[Tomates]]((t))\n##body##\n----";
 }
 
 void TestJournal::fieldsFilled()
@@ -199,9 +208,9 @@ void TestJournal::templatesOfModel()
 // them, fill in.
 void TestJournal::exampleTemplates()
 {
-    const WikiModel model = loadWikiModel(PageStore(QStringLiteral(PLUVO_SOURCE_DIR "/examples/carnet")));
-    QCOMPARE(model.categories.keys(),
-             (QStringList{"Légumes", "Modèles", "Outils", "Travaux"}));
+    const WikiModel model =
+        loadWikiModel(PageStore(QStringLiteral(PLUVO_SOURCE_DIR "/examples/carnet")));
+    QCOMPARE(model.categories.keys(), (QStringList{"Légumes", "Modèles", "Outils", "Travaux"}));
     for (const char *page : {"Accueil", "Tomates", "category_Outils", "index"})
         QVERIFY2(model.pageFiles.contains(QString::fromUtf8(page)), page);
     QCOMPARE(templateTitles(model), (QStringList{"Modèle Fiche légume", journalTemplateTitle()}));
@@ -209,8 +218,8 @@ void TestJournal::exampleTemplates()
     QString text;
     QVERIFY(PageStore(QStringLiteral(PLUVO_SOURCE_DIR "/examples/carnet"))
                 .readText(journalTemplateTitle(), &text));
-    const QString day = fillTemplate(text, {journalTitle(QDate(2026, 12, 18)),
-                                            QDate(2026, 12, 18), QTime(8, 15)});
+    const QString day =
+        fillTemplate(text, {journalTitle(QDate(2026, 12, 18)), QDate(2026, 12, 18), QTime(8, 15)});
     QVERIFY2(day.contains("<h1>vendredi 18 décembre 2026</h1>"), qPrintable(day));
     QVERIFY2(day.contains("08:15"), qPrintable(day));
     QVERIFY2(!day.contains("{{"), qPrintable(day));

@@ -116,7 +116,8 @@ void TestJournalWindow::todayCreatedAndListedOnFirstSave()
                              title + ", "),
              qPrintable(text));
     QVERIFY2(!text.contains("{{"), qPrintable(text));
-    QCOMPARE(entries(wiki), (QStringList{"Accueil", "Modèle Journal", "Réunion", "category_Modèles"}));
+    QCOMPARE(entries(wiki),
+             (QStringList{"Accueil", "Modèle Journal", "Réunion", "category_Modèles"}));
 
     zone->saveText();
     QCOMPARE(QString::fromUtf8(readFile(wiki + "/" + title)), text);
