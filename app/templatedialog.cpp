@@ -7,14 +7,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TemplateDialog::TemplateDialog(const QStringList &templates, const QString &title, QWidget *parent)
+TemplateDialog::TemplateDialog(const QStringList &templates, const QString &chosen,
+                               const QString &title, QWidget *parent)
     : QDialog(parent), list(new QListWidget(this)), edit(new QLineEdit(title, this))
 {
     setWindowTitle(QStringLiteral("Nouvelle page depuis un modèle"));
     list->setObjectName(QStringLiteral("templateList"));
     edit->setObjectName(QStringLiteral("titleEdit"));
     list->addItems(templates);
-    list->setCurrentRow(0);
+    list->setCurrentRow(qMax(0, templates.indexOf(chosen)));
     auto *listLabel = new QLabel(QStringLiteral("&Modèle :"), this);
     listLabel->setBuddy(list);
     auto *titleLabel = new QLabel(QStringLiteral("&Titre de la nouvelle page :"), this);

@@ -9,14 +9,15 @@ class QLineEdit;
 class QListWidget;
 QT_END_NAMESPACE
 
-// « Nouvelle page depuis un modèle… »: the templates of the wiki in a list (the first chosen),
-// and the title of the new page.
+// « Nouvelle page depuis un modèle… »: the templates of the wiki in a list (the one given
+// chosen, else the first), and the title of the new page.
 class TemplateDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    TemplateDialog(const QStringList &templates, const QString &title, QWidget *parent = nullptr);
+    TemplateDialog(const QStringList &templates, const QString &chosen, const QString &title,
+                   QWidget *parent = nullptr);
 
     QString chosenTemplate() const;
     QString title() const;

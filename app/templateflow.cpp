@@ -64,7 +64,7 @@ void TemplateFlow::createFromTemplate()
     QString title;
     QString chosen;
     for (;;) {
-        TemplateDialog dialog(templates, title, w.window);
+        TemplateDialog dialog(templates, chosen, title, w.window);
         if (dialog.exec() != QDialog::Accepted)
             return;
         title = dialog.title();

@@ -244,6 +244,8 @@ void TestJournalWindow::templateTitleRefused()
     answerer.expectButton(QMessageBox::Ok);
     answerer.expect([](QWidget *dialog) {
         QCOMPARE(child<QLineEdit>(dialog, "titleEdit")->text(), QStringLiteral("Accueil"));
+        QCOMPARE(child<QListWidget>(dialog, "templateList")->currentItem()->text(),
+                 QStringLiteral("Réunion"));
         static_cast<QDialog *>(dialog)->reject();
     });
     action(w, "actionNouvelle_page_depuis_un_modele")->trigger();
