@@ -3,6 +3,8 @@
 #include "app/templatedialog.h"
 #include "closinganswers.h"
 #include "core/journal.h"
+#include "core/wiki.h"
+#include "core/wikiwrite.h"
 #include "editor/pagedocument.h"
 #include "modalanswerer.h"
 #include "testfiles.h"
@@ -141,6 +143,14 @@ void TestJournalWindow::todayCreatedAndListedOnFirstSave()
     QTest::qWait(50);
     QVERIFY(readFile(wiki + "/category_Journal").endsWith(both));
     QCOMPARE(readFile(wiki + "/category_Journal").count("[[Journal 2020-02-29]]"), 1);
+
+    // A day removed through the wiki leaves the list; the rest of the page stays.
+    const QByteArray listed = readFile(wiki + "/category_Journal");
+    QVERIFY(w.findChild<Wiki *>()->change(
+        [](WikiWrite &write) { QVERIFY(write.remove("Journal 2020-02-29")); }));
+    QTRY_COMPARE(readFile(wiki + "/category_Journal"),
+                 QByteArray(listed).replace("[[Journal 2020-02-29]]\n", ""));
+    QVERIFY(!EditWindowInspector::categories(w).value("Journal").contains("Journal 2020-02-29"));
     QCOMPARE(answerer.unexpected, 0);
 }
 
