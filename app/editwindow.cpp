@@ -5,6 +5,7 @@
 #include "app/examplewiki.h"
 #include "app/gotopagedialog.h"
 #include "app/historyactions.h"
+#include "app/journalflow.h"
 #include "app/newwiki.h"
 #include "app/pageprintactions.h"
 #include "app/pagetabs.h"
@@ -15,6 +16,7 @@
 #include "app/renameflow.h"
 #include "app/session.h"
 #include "app/statusmessages.h"
+#include "app/templateflow.h"
 #include "app/welcomewidget.h"
 #include "app/windowextras.h"
 #include "core/titles.h"
@@ -83,6 +85,9 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
             qOverload<QString>(&EditWindow::openPage));
     connect(renames, &RenameFlow::pageMenu, history, &HistoryActions::addPageActions);
     setUpWelcome();
+    auto *templates = new TemplateFlow({this, wiki, tabs, ui->menuWiki, ui->actionNouveau}, this);
+    new JournalFlow({this, wiki, tabs, ui->menuWiki, templates->command(), welcome, ui->statusbar},
+                    this);
     restoreSession(startFolder);
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
     restoreWindowGeometry(this);

@@ -1,6 +1,7 @@
 #include "app/welcomewidget.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -82,8 +83,60 @@ WelcomeWidget *WelcomeWidget::installAround(QTabWidget *tabs)
     stack->addWidget(welcome);
     welcome->stack = stack;
     welcome->tabs = tabs;
+
+    // The welcome of an open wiki lies over the empty tabs, so that the tabs stay what the tab
+    // area shows.
+    auto *inside = new QWidget(tabs);
+    inside->setObjectName(QStringLiteral("wikiWelcome"));
+    auto *hint = new QLabel(QStringLiteral("Aucune page n'est ouverte : choisissez-en une dans la "
+                                           "liste des pages, ou commencez celle du jour."),
+                            inside);
+    hint->setObjectName(QStringLiteral("wikiWelcomeText"));
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignCenter);
+    auto *journal = new QPushButton(QStringLiteral("&Journal du jour"), inside);
+    journal->setObjectName(QStringLiteral("welcomeJournal"));
+    journal->setMinimumWidth(220);
+    connect(journal, &QPushButton::clicked, welcome, &WelcomeWidget::journalRequested);
+    auto *column = new QVBoxLayout(inside);
+    column->addStretch(1);
+    column->addWidget(hint);
+    column->addSpacing(12);
+    column->addWidget(journal, 0, Qt::AlignHCenter);
+    column->addStretch(2);
+    welcome->wikiWelcome = inside;
+    tabs->installEventFilter(welcome);
+    connect(tabs, &QTabWidget::currentChanged, welcome, &WelcomeWidget::placeWikiWelcome);
+    welcome->placeWikiWelcome();
+
     welcome->setShown(true);
     return welcome;
+}
+
+void WelcomeWidget::setWikiOpen(bool open)
+{
+    wikiOpen = open;
+    placeWikiWelcome();
+}
+
+bool WelcomeWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tabs && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeWikiWelcome();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Shown over the whole tab widget while a wiki is open without a page.
+void WelcomeWidget::placeWikiWelcome()
+{
+    if (!wikiWelcome || !tabs)
+        return;
+    const bool shown = wikiOpen && tabs->count() == 0;
+    if (shown) {
+        wikiWelcome->setGeometry(tabs->rect());
+        wikiWelcome->raise();
+    }
+    wikiWelcome->setVisible(shown);
 }
 
 void WelcomeWidget::setShown(bool shown)

@@ -129,6 +129,10 @@ void TestEditWindow::formTexts()
     EditWindow window;
     const QList<QPair<const char *, QString>> actions{
         {"actionNouveau", "&Nouvelle page|Ctrl+N"},
+        {"actionNouvelle_page_depuis_un_modele", "Nouvelle page depuis un &modèle…|"},
+        {"actionJournal_du_jour", "&Journal du jour|Ctrl+Shift+J"},
+        {"actionJour_precedent", "Jour &précédent|Ctrl+Alt+PgUp"},
+        {"actionJour_suivant", "Jour s&uivant|Ctrl+Alt+PgDown"},
         {"actionOuvrir", "&Ouvrir wiki|Ctrl+O"},
         {"actionCreer_un_wiki", "&Créer un wiki…|"},
         {"actionWikis_recents", "Wikis &récents|"},
@@ -160,7 +164,9 @@ void TestEditWindow::formTexts()
     }
     QCOMPARE(menus,
              (QStringList{"&Wiki: actionOuvrir, actionCreer_un_wiki, actionWikis_recents, "
-                          "actionNouveau, actionAller_a_la_page, actionExporter_en_HTML, "
+                          "actionNouveau, actionNouvelle_page_depuis_un_modele, "
+                          "actionJournal_du_jour, actionJour_precedent, actionJour_suivant, "
+                          "actionAller_a_la_page, actionExporter_en_HTML, "
                           "actionGenIndex, actionImprimer, actionExporter_la_page_en_PDF, "
                           ", actionRenommer_la_page, actionSupprimer_la_page, "
                           "actionAnnuler_le_renommage, "
