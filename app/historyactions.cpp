@@ -434,7 +434,7 @@ void HistoryActions::synced(const SyncResult &result)
     const QString message =
         result.ok ? result.summary()
                   : QStringLiteral("Synchronisation inachevée : ") + result.error +
-                        QStringLiteral(". La prochaine synchronisation terminera le travail.");
+                        QLatin1Char('.');
     statusBar->showMessage(message);
     emit syncFinished(result.ok, message);
     if (result.ok && !result.conflictCopies.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "core/pagestore.h"
 #include "core/titles.h"
+#include "history/syncmessages.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -871,10 +872,11 @@ QString GitRepository::machineOfMessage(const char *message)
 QString GitRepository::lastError(const QString &doing, int code)
 {
     const git_error *error = git_error_last();
-    const QString detail = error && error->message ? QString::fromUtf8(error->message).trimmed()
-                                                   : QStringLiteral("erreur inconnue");
+    QString detail = SyncMessages::lastErrorDetail();
+    if (!detail.isEmpty())
+        detail.prepend(QLatin1Char(' '));
     if (code == GIT_ELOCKED)
-        return doing + QStringLiteral(" : le dépôt est verrouillé par un autre programme (") +
-               detail + QLatin1Char(')');
-    return doing + QStringLiteral(" : ") + detail;
+        return doing + QStringLiteral(" : le dépôt est verrouillé par un autre programme") + detail;
+    return doing + QStringLiteral(" : ") +
+           SyncMessages::errorClassName(error ? error->klass : GIT_ERROR_NONE) + detail;
 }

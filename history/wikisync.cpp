@@ -5,6 +5,7 @@
 #include "core/wiki.h"
 #include "core/wikiwrite.h"
 #include "history/knownhosts.h"
+#include "history/syncmessages.h"
 
 #include <QDate>
 #include <QDir>
@@ -131,7 +132,11 @@ int acquireCredential(git_credential **out, const char *url, const char *userFro
             QString passphrase = context->passphrases.value(key);
             if (!context->passphrases.contains(key) && keyIsEncrypted(key)) {
                 if (!context->questions->askPassphrase(key, &passphrase)) {
-                    context->error = QStringLiteral("synchronisation annulée");
+                    context->error =
+                        QStringLiteral("la clé SSH « ") + key +
+                        QStringLiteral(" » est protégée par une phrase de passe, qui n'a pas été "
+                                       "donnée : ajoutez la clé à l'agent SSH (« ssh-add ») ou "
+                                       "donnez la phrase de passe quand elle est demandée");
                     return GIT_EUSER;
                 }
                 context->passphrases.insert(key, passphrase);
@@ -418,11 +423,11 @@ int portOf(const QString &url)
     return parsed.port(22);
 }
 
-QString failure(const Context &context, const QString &doing, int code)
+QString failure(const Context &context, SyncMessages::Step step, int code)
 {
     if (!context.error.isEmpty())
         return context.error;
-    return GitRepository::lastError(doing, code);
+    return SyncMessages::remoteFailure(step, context.options->url, code);
 }
 
 Tree treeOfCommit(git_repository *repo, const git_oid *id)
@@ -1012,6 +1017,11 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
         return result;
     }
 
+    const QString missing = SyncMessages::missingLocalRemote(options.url);
+    if (!missing.isEmpty()) {
+        result.error = missing;
+        return result;
+    }
     const QByteArray url = options.url.toUtf8();
     const QString localFolder = localFolderOf(options.url);
     for (result.attempts = 1; result.attempts <= options.attempts; ++result.attempts) {
@@ -1029,10 +1039,7 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
         context.questions->progress(QStringLiteral("Connexion"), 0, 0);
         code = git_remote_connect(rawRemote, GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr);
         if (code != 0) {
-            result.error = failure(context,
-                                   QStringLiteral("connexion au dépôt distant « ") + options.url +
-                                       QStringLiteral(" » impossible"),
-                                   code);
+            result.error = failure(context, SyncMessages::Step::Connect, code);
             return result;
         }
         credentialsWorked(&context);
@@ -1075,10 +1082,7 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
                 code = local ? copyObjects(local.get(), repo, &theirs, transferProgress, &context)
                              : git_remote_download(rawRemote, &refs, &fetchOptions);
                 if (code != 0) {
-                    result.error = failure(context,
-                                           QStringLiteral("réception depuis « ") + options.url +
-                                               QStringLiteral(" » impossible"),
-                                           code);
+                    result.error = failure(context, SyncMessages::Step::Fetch, code);
                     return result;
                 }
             }
@@ -1167,10 +1171,7 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
             return result;
         }
         if (code != 0 && code != GIT_ENONFASTFORWARD && !context.pushRejected) {
-            result.error = failure(context,
-                                   QStringLiteral("envoi vers « ") + options.url +
-                                       QStringLiteral(" » impossible"),
-                                   code);
+            result.error = failure(context, SyncMessages::Step::Push, code);
             return result;
         }
         // The remote moved since the fetch: again from the fetch.

@@ -147,7 +147,8 @@ void TestPluvoSync::errors_data()
     QTest::newRow("no remote") << QStringList{lone} << "pluvo-sync : aucun dépôt distant";
     QTest::newRow("unreachable remote")
         << QStringList{QStringLiteral("--remote"), QStringLiteral("/nulle/part.git"), lone}
-        << "pluvo-sync : synchronisation inachevée : connexion au dépôt distant";
+        << "pluvo-sync : synchronisation inachevée : le dossier du dépôt distant « "
+           "/nulle/part.git » n'existe pas";
 }
 
 void TestPluvoSync::errors()

@@ -8,6 +8,7 @@
 #include "core/wikiwrite.h"
 #include "gitwikis.h"
 #include "history/knownhosts.h"
+#include "cuttingproxy.h"
 #include "httpgitremote.h"
 #include "testfiles.h"
 #include "testsettings.h"
@@ -83,6 +84,43 @@ public:
     QStringList asked;
 };
 
+
+// A git daemon serving the bare repositories under root on the loopback, pushes allowed; its
+// port, 0 when it could not start.
+int startGitDaemon(const QString &root, QProcess &daemon)
+{
+    int port = 0;
+    for (int attempt = 0; attempt < 5 && !port; ++attempt) {
+        const int candidate = 20000 + int(QRandomGenerator::global()->bounded(20000));
+        daemon.start(QStringLiteral("git"),
+                     {QStringLiteral("daemon"), QStringLiteral("--reuseaddr"),
+                      QStringLiteral("--export-all"), QStringLiteral("--enable=receive-pack"),
+                      QStringLiteral("--listen=127.0.0.1"),
+                      QStringLiteral("--port=%1").arg(candidate),
+                      QStringLiteral("--base-path=") + root, root});
+        if (!daemon.waitForStarted())
+            return 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000 && daemon.state() == QProcess::Running) {
+            const ProcessRun probe = runProcess(
+                QStringLiteral("git"),
+                {QStringLiteral("ls-remote"), QStringLiteral("git://127.0.0.1:%1/").arg(candidate) +
+                                                  QDir(root).entryList({"*.git"}, QDir::Dirs).value(0)},
+                {}, 5000);
+            if (probe.finished && probe.exitCode == 0) {
+                port = candidate;
+                break;
+            }
+            QThread::msleep(50);
+        }
+        if (!port) {
+            daemon.kill();
+            daemon.waitForFinished();
+        }
+    }
+    return port;
+}
 } // namespace
 
 class TestSync : public QObject
@@ -113,6 +151,8 @@ private slots:
     void killedInTheMiddle();
 
     void overGitDaemon();
+    void cutOverGitDaemon_data();
+    void cutOverGitDaemon();
     void overHttpWithAPassword();
     void hostileTree_data();
     void hostileTree();
@@ -500,12 +540,22 @@ void TestSync::errors_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("message");
     QTest::newRow("no address") << QString() << "aucune adresse de dépôt distant n'est donnée";
-    QTest::newRow("missing folder") << "/nonexistent/remote.git"
-                                    << "connexion au dépôt distant « /nonexistent/remote.git » "
-                                       "impossible : ";
+    QTest::newRow("missing folder")
+        << "/nonexistent/remote.git"
+        << "le dossier du dépôt distant « /nonexistent/remote.git » n'existe pas : vérifiez "
+           "l'adresse";
+    QTest::newRow("missing file:// folder")
+        << "file:///nonexistent/remote.git"
+        << "le dossier du dépôt distant « /nonexistent/remote.git » n'existe pas : vérifiez "
+           "l'adresse";
+    QTest::newRow("folder that is no repository")
+        << scratch.path() << "aucun dépôt git n'est à l'adresse « " + scratch.path() + " »";
     QTest::newRow("refused connection") << "git://127.0.0.1:1/remote.git"
-                                        << "connexion au dépôt distant « "
-                                           "git://127.0.0.1:1/remote.git » impossible : ";
+                                        << "le dépôt distant « git://127.0.0.1:1/remote.git » ne "
+                                           "répond pas : vérifiez l'adresse";
+    QTest::newRow("unknown protocol") << "gopher://example.invalid/remote.git"
+                                      << "l'adresse « gopher://example.invalid/remote.git » n'est "
+                                         "pas une adresse de dépôt reconnue";
 }
 
 void TestSync::errors()
@@ -518,6 +568,10 @@ void TestSync::errors()
     const SyncResult result = syncAs(dir, url, portable);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.startsWith(message), qPrintable(result.error));
+    // libgit2's English text comes only after the French sentence, as a detail.
+    const QString sentence = result.error.section(QStringLiteral(" (détail : "), 0, 0);
+    for (const char *english : {"unsupported", "failed", "could not", "error", "protocol"})
+        QVERIFY2(!sentence.contains(QLatin1String(english)), qPrintable(result.error));
     COMPARE_PAGES(pagesIn(dir), (Pages{{"Page", "texte\n"}}));
     // The local change is in the history all the same.
     QCOMPARE(git(dir, {"status", "--porcelain"}), QByteArray());
@@ -656,35 +710,7 @@ void TestSync::overGitDaemon()
     QDir().mkpath(root + QStringLiteral("/b"));
     makeRemote(root);
     QProcess daemon;
-    int port = 0;
-    for (int attempt = 0; attempt < 5 && !port; ++attempt) {
-        const int candidate = 20000 + int(QRandomGenerator::global()->bounded(20000));
-        daemon.start(QStringLiteral("git"),
-                     {QStringLiteral("daemon"), QStringLiteral("--reuseaddr"),
-                      QStringLiteral("--export-all"), QStringLiteral("--enable=receive-pack"),
-                      QStringLiteral("--listen=127.0.0.1"),
-                      QStringLiteral("--port=%1").arg(candidate),
-                      QStringLiteral("--base-path=") + root, root});
-        QVERIFY(daemon.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 5000 && daemon.state() == QProcess::Running) {
-            const ProcessRun probe =
-                runProcess(QStringLiteral("git"),
-                           {QStringLiteral("ls-remote"),
-                            QStringLiteral("git://127.0.0.1:%1/remote.git").arg(candidate)},
-                           {}, 5000);
-            if (probe.finished && probe.exitCode == 0) {
-                port = candidate;
-                break;
-            }
-            QThread::msleep(50);
-        }
-        if (!port) {
-            daemon.kill();
-            daemon.waitForFinished();
-        }
-    }
+    const int port = startGitDaemon(root, daemon);
     QVERIFY2(port, "git daemon did not start on the loopback");
     const QString url = QStringLiteral("git://127.0.0.1:%1/remote.git").arg(port);
 
@@ -704,6 +730,79 @@ void TestSync::overGitDaemon()
     const Pages expected{{"Accueil", withLine(withLine(lines(6), 1, "un (A)"), 6, "six (B)")}};
     COMPARE_PAGES(pagesIn(root + QStringLiteral("/a")), expected);
     COMPARE_PAGES(pagesIn(root + QStringLiteral("/b")), expected);
+    daemon.kill();
+    daemon.waitForFinished();
+}
+
+void TestSync::cutOverGitDaemon_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("doing");
+    QTest::newRow("push") << QByteArray("git-receive-pack") << QStringLiteral("l'envoi");
+    QTest::newRow("fetch") << QByteArray("git-upload-pack") << QStringLiteral("la réception");
+}
+
+// The connection to a git daemon is cut in the middle of a push or of a fetch (a relay that
+// resets it): pluvo-sync is not killed (SIGPIPE) but ends with code 2 and a French message that
+// says what happened, the pages whole; the next sync finishes the work.
+void TestSync::cutOverGitDaemon()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, doing);
+    const QString root = scratch.path() + QStringLiteral("/cut%1").arg(++serial);
+    const QString a = root + QStringLiteral("/a");
+    const QString b = root + QStringLiteral("/b");
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    const QString remote = makeRemote(root);
+    QProcess daemon;
+    const int port = startGitDaemon(root, daemon);
+    QVERIFY2(port, "git daemon did not start on the loopback");
+    CuttingProxy proxy(port, request, 256 * 1024);
+    QVERIFY(proxy.port());
+    const QString url = QStringLiteral("git://127.0.0.1:%1/remote.git").arg(proxy.port());
+
+    // Random bytes, which no compression makes smaller than the point of the cut.
+    QByteArray large;
+    for (int i = 0; i < 3 * 1024 * 1024 / 4; ++i) {
+        const quint32 word = QRandomGenerator::global()->generate();
+        large.append(reinterpret_cast<const char *>(&word), 4);
+    }
+    large = large.toBase64();
+    const Pages pages{{"Accueil", lines(5)}, {"Grande", large}};
+    putPages(a, pages);
+    const bool push = request == "git-receive-pack";
+    if (!push) {
+        const ProcessRun first = runProcess(QStringLiteral(PLUVO_SYNC_BIN),
+                                            {QStringLiteral("--remote"), url, a});
+        QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.diagnostics()));
+    }
+    const QString cutSide = push ? a : b;
+    proxy.cutNext();
+    const ProcessRun cut =
+        runProcess(QStringLiteral(PLUVO_SYNC_BIN), {QStringLiteral("--remote"), url, cutSide});
+    QCOMPARE(proxy.cuts(), 1);
+    QVERIFY2(cut.finished, qPrintable(cut.diagnostics()));
+    QCOMPARE(cut.exitCode, 2);
+    const QString message = cut.errText();
+    QVERIFY2(message.startsWith(QStringLiteral("pluvo-sync : synchronisation inachevée : la "
+                                               "connexion avec le dépôt distant a été coupée "
+                                               "pendant ") +
+                                doing),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("synchronisez à nouveau")), qPrintable(message));
+    if (push)
+        COMPARE_PAGES(pagesIn(a), pages);
+    else
+        QVERIFY(pagesIn(b).isEmpty());
+
+    const ProcessRun next =
+        runProcess(QStringLiteral(PLUVO_SYNC_BIN), {QStringLiteral("--remote"), url, cutSide});
+    QVERIFY2(next.finished && next.exitCode == 0, qPrintable(next.diagnostics()));
+    if (push)
+        QVERIFY(syncAs(b, url, bureau).ok);
+    COMPARE_PAGES(pagesIn(b), pages);
+    QCOMPARE(git(remote, {"show", "master:Grande"}), large);
     daemon.kill();
     daemon.waitForFinished();
 }

@@ -72,6 +72,7 @@ int listVersions(GitRepository &repository, const QString &title)
 int main(int argc, char *argv[])
 {
     ignoreFileSizeSignal();
+    ignoreBrokenPipeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pluvo-sync"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PLUVO_VERSION));
@@ -87,8 +88,7 @@ int main(int argc, char *argv[])
         "distant « origin ». Les clés SSH viennent de l'agent ou de ~/.ssh (sans phrase de "
         "passe) ; un hôte absent de ~/.ssh/known_hosts est refusé.\n\n"
         "Code de sortie : 0 quand le wiki est synchronisé, 1 quand il l'est avec des copies de "
-        "conflit, 2 en cas d'erreur (le message dit laquelle ; la synchronisation suivante "
-        "termine le travail)."));
+        "conflit, 2 en cas d'erreur (le message dit laquelle et que faire)."));
     QCommandLineParser &parser = commandLine.parser;
     const QCommandLineOption remoteOption(
         QStringLiteral("remote"),

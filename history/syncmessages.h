@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// The French sentences of a sync's failures. libgit2 tells a failure by its class (network,
+// operating system, SSL, SSH, HTTP...) and an English text: the sentence says in French what
+// happened and what to do, and the English text only follows it, as a detail in parentheses.
+namespace SyncMessages {
+
+// What the sync was doing with the remote when it failed.
+enum class Step
+{
+    Connect,
+    Fetch,
+    Push
+};
+
+// The sentence for the last libgit2 error (code: what the call returned) during the step
+// with the remote at url.
+QString remoteFailure(Step step, const QString &url, int code);
+
+// The sentence for an address that names a folder of this machine that does not exist, or
+// empty when the address is not such a folder.
+QString missingLocalRemote(const QString &url);
+
+// The French name of a libgit2 error class (« erreur réseau »...).
+QString errorClassName(int klass);
+
+// « (détail : text) » for libgit2's last error text, empty without one.
+QString lastErrorDetail();
+
+// The history of the remote no longer holds what this machine last received from it.
+QString rewrittenRemote(const QString &remoteName, const QString &branch);
+
+} // namespace SyncMessages
