@@ -4,6 +4,7 @@
 #include "core/titles.h"
 #include "core/wiki.h"
 #include "core/wikiwrite.h"
+#include "history/gitfilters.h"
 #include "history/knownhosts.h"
 #include "history/syncmessages.h"
 
@@ -776,9 +777,10 @@ bool moveTo(GitRepository &repository, Wiki &wiki, SyncQuestions *questions, con
             }
             if (exists) {
                 git_oid now;
+                // The file as git would store it: its line endings converted as the
+                // attributes say.
                 if (!store.readBytes(change.title, &bytes) ||
-                    git_odb_hash(&now, bytes.constData(), size_t(bytes.size()), GIT_OBJECT_BLOB) !=
-                        0 ||
+                    !GitFilters::blobIdOf(repo, change.path, bytes, &now) ||
                     !git_oid_equal(&now, &expected)) {
                     result->error = QStringLiteral("la page « ") + change.title +
                                     QStringLiteral(" » a changé pendant la synchronisation : "
@@ -795,8 +797,15 @@ bool moveTo(GitRepository &repository, Wiki &wiki, SyncQuestions *questions, con
             QString error;
             bool ok;
             if (change.present) {
-                const QByteArray bytes = blobBytes(repo, &change.id);
-                ok = write.writeBytesLater(change.title, bytes, &error);
+                // The text as git writes it into the folder, with the line endings the
+                // attributes of the version received ask for.
+                QByteArray bytes;
+                ok = GitFilters::toFolder(repo, &change.id, change.path, target, &bytes);
+                if (!ok)
+                    error = GitRepository::lastError(QStringLiteral("conversion du texte"),
+                                                     GIT_ERROR);
+                else
+                    ok = write.writeBytesLater(change.title, bytes, &error);
                 if (ok) {
                     written.append(change.title);
                     change.stated = indexEntryOfWritten(repository, change.title, change.path,

@@ -55,7 +55,9 @@ struct SyncResult
 // line by line against their common version; where the two edits overlap, the page keeps this
 // machine's text and the other side's is saved as the page « Titre (conflit AAAA-MM-JJ
 // machine) ». A page edited on one side and deleted on the other stays, edited. The bytes of
-// the pages (encoding, line endings) are what the merge gives, never decoded.
+// the pages (encoding, line endings) are what the merge gives, never decoded, converted between
+// the folder and the repository as git's attributes and configuration say (`text`, `eol`,
+// `-text`, `text=auto`), as git itself would.
 //
 // A sync stopped anywhere leaves every page whole and the repository usable: the pages are
 // written (each through a file renamed over it) before the branch moves, and the next sync

@@ -150,6 +150,8 @@ private slots:
     void killedInTheMiddle_data();
     void killedInTheMiddle();
 
+    void lineEndingAttributes_data();
+    void lineEndingAttributes();
     void overGitDaemon();
     void cutOverGitDaemon_data();
     void cutOverGitDaemon();
@@ -700,6 +702,81 @@ void TestSync::killedInTheMiddle()
     COMPARE_PAGES(pagesIn(setup.b), expected);
     QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
     COMPARE_PAGES(pagesIn(setup.a), expected);
+}
+
+void TestSync::lineEndingAttributes_data()
+{
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<QByteArray>("text");
+    const QList<QPair<const char *, QByteArray>> settings{
+        {"no attributes", QByteArray()},
+        {"text eol=crlf", "* text eol=crlf\n"},
+        {"text eol=lf", "* text eol=lf\n"},
+        {"-text", "* -text\n"},
+        {"text=auto", "* text=auto\n"},
+        {"text=auto eol=crlf", "* text=auto eol=crlf\n"},
+        {"text", "* text\n"},
+    };
+    for (const auto &setting : settings) {
+        QTest::addRow("%s, LF page", setting.first) << setting.second << QByteArray("un\ndeux\ntrois\nquatre\ncinq\n");
+        QTest::addRow("%s, CRLF page", setting.first)
+            << setting.second << QByteArray("un\r\ndeux\r\ntrois\r\nquatre\r\ncinq\r\n");
+    }
+}
+
+// A repository made by git whose .gitattributes sets how line endings are kept: the pages are
+// committed as git add would, written into the folder as a git checkout would, compared with
+// the committed version through the same conversion (else every sync that receives says the
+// page changed meanwhile), and both machines end equal with every edit.
+void TestSync::lineEndingAttributes()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(QByteArray, text);
+    const QString root = scratch.path() + QStringLiteral("/eol%1").arg(++serial);
+    const QString a = root + QStringLiteral("/a");
+    const QString b = root + QStringLiteral("/b");
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    const QString remote = makeRemote(root);
+    git(a, {"init", "-q", "-b", "master"});
+    if (!attributes.isEmpty()) {
+        writeFile(a + QStringLiteral("/.gitattributes"), attributes);
+        git(a, {"add", ".gitattributes"});
+        git(a, {"commit", "-q", "-m", "attributes"});
+    }
+    // git's own checkout of the remote's branch, for what a page's bytes should be.
+    auto checkedOut = [&](const QString &title) {
+        const QString clone = root + QStringLiteral("/clone%1").arg(++serial);
+        git(root, {"clone", "-q", remote, clone});
+        return readFile(clone + QLatin1Char('/') + title);
+    };
+
+    putPages(a, {{"Page", text}});
+    SyncResult result = syncAs(a, remote, portable);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(git(a, {"status", "--porcelain"}), QByteArray());
+    result = syncAs(b, remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(b + QStringLiteral("/Page")), checkedOut(QStringLiteral("Page")));
+
+    // An edit on each side, on lines of their own, keeping each file's line endings.
+    putPages(b, {{"Page", readFile(b + QStringLiteral("/Page")).replace("un", "UN")}});
+    result = syncAs(b, remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(git(b, {"status", "--porcelain"}), QByteArray());
+    putPages(a, {{"Page", readFile(a + QStringLiteral("/Page")).replace("cinq", "CINQ")}});
+    result = syncAs(a, remote, portable);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(result.conflictCopies.isEmpty());
+    result = syncAs(b, remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+
+    const QByteArray expected = checkedOut(QStringLiteral("Page"));
+    QVERIFY2(expected.contains("UN") && expected.contains("CINQ"), expected.constData());
+    QCOMPARE(readFile(a + QStringLiteral("/Page")), expected);
+    QCOMPARE(readFile(b + QStringLiteral("/Page")), expected);
+    QCOMPARE(git(a, {"status", "--porcelain"}), QByteArray());
+    QCOMPARE(git(b, {"status", "--porcelain"}), QByteArray());
 }
 
 // Two machines in step over git://, with a git daemon started on this machine's loopback.
