@@ -440,7 +440,41 @@ bool GitRepository::commitPages(const QStringList &titles, const GitAuthor &auth
             return false;
         }
     }
-    return commitIndex(raw, author, message, error, committed);
+    // The commit holds HEAD's tree with the pages' entries only: what the user staged with git
+    // add besides stays staged in the index, out of the commit.
+    git_index *rawTreeIndex = nullptr;
+    code = git_index_new(&rawTreeIndex);
+    Index treeIndex(rawTreeIndex);
+    git_oid headId;
+    git_commit *rawHead = nullptr;
+    if (code == 0 && git_reference_name_to_id(&headId, repo, "HEAD") == 0 &&
+        git_commit_lookup(&rawHead, repo, &headId) == 0) {
+        Commit head(rawHead);
+        const Tree headTree = treeOf(rawHead);
+        code = headTree ? git_index_read_tree(rawTreeIndex, headTree.get()) : GIT_ERROR;
+    }
+    for (int i = 0; code == 0 && i < titles.size(); ++i) {
+        if (!namesPageFile(titles.at(i)))
+            continue;
+        const QByteArray path = pathOf(titles.at(i));
+        const git_index_entry *entry = git_index_get_bypath(raw, path.constData(), 0);
+        if (entry) {
+            code = git_index_add(rawTreeIndex, entry);
+        } else {
+            code = git_index_remove_bypath(rawTreeIndex, path.constData());
+            if (code == GIT_ENOTFOUND)
+                code = 0;
+        }
+    }
+    git_oid treeId;
+    if (code == 0)
+        code = git_index_write_tree_to(&treeId, rawTreeIndex, repo);
+    if (code != 0) {
+        if (error)
+            *error = lastError(QStringLiteral("écriture de la version impossible"), code);
+        return false;
+    }
+    return commitIndex(raw, &treeId, author, message, error, committed);
 }
 
 bool GitRepository::commitChanges(const GitAuthor &author, QStringList *titles, QString *error)
@@ -488,14 +522,12 @@ bool GitRepository::commitChanges(const GitAuthor &author, QStringList *titles, 
     return commitPages(*titles, author, messageFor(*titles), error, &committed);
 }
 
-bool GitRepository::commitIndex(void *rawIndex, const GitAuthor &author, const QString &message,
-                                QString *error, bool *committed)
+bool GitRepository::commitIndex(void *rawIndex, const void *rawTreeId, const GitAuthor &author,
+                                const QString &message, QString *error, bool *committed)
 {
     auto *index = static_cast<git_index *>(rawIndex);
-    git_oid treeId;
-    int code = git_index_write_tree(&treeId, index);
-    if (code == 0)
-        code = git_index_write(index);
+    const git_oid treeId = *static_cast<const git_oid *>(rawTreeId);
+    int code = git_index_write(index);
     if (code != 0) {
         if (error)
             *error = lastError(QStringLiteral("écriture de l'index impossible"), code);

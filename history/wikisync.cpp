@@ -7,6 +7,7 @@
 #include "history/gitfilters.h"
 #include "history/knownhosts.h"
 #include "history/syncmessages.h"
+#include "history/syncremote.h"
 
 #include <QDate>
 #include <QDir>
@@ -453,6 +454,19 @@ Diff treeDiff(git_repository *repo, git_tree *from, git_tree *to)
     return Diff(raw);
 }
 
+bool isPlainFile(unsigned mode)
+{
+    return mode == GIT_FILEMODE_BLOB || mode == GIT_FILEMODE_BLOB_EXECUTABLE;
+}
+
+// Whether a change is one of a plain file on each side it exists on: the only files that can
+// be pages.
+bool isPageEntry(const git_diff_delta *delta)
+{
+    return (delta->status == GIT_DELTA_ADDED || isPlainFile(delta->old_file.mode)) &&
+           (delta->status == GIT_DELTA_DELETED || isPlainFile(delta->new_file.mode));
+}
+
 struct Side
 {
     bool present = false;
@@ -601,6 +615,8 @@ bool mergeTrees(GitRepository &repository, git_tree *base, git_tree *ours, git_t
         }
         if (git_oid_equal(&our.id, &their.id))
             continue;
+        if (!isPlainFile(our.mode) || !isPlainFile(their.mode))
+            continue; // a link or a submodule moved on both sides: this machine's stays
         git_oid baseId;
         const bool inBase = blobIn(base, path, &baseId);
         if (inBase) {
@@ -668,6 +684,8 @@ QStringList changedPages(GitRepository &repository, git_tree *from, git_tree *to
     const size_t count = diff ? git_diff_num_deltas(diff.get()) : 0;
     for (size_t i = 0; i < count; ++i) {
         const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
+        if (!isPageEntry(delta))
+            continue;
         const QString title = repository.titleOf(
             delta->status == GIT_DELTA_DELETED ? delta->old_file.path : delta->new_file.path);
         if (!title.isEmpty())
@@ -701,6 +719,23 @@ bool indexEntryOfWritten(const GitRepository &repository, const QString &title,
     git_oid_cpy(&entry->id, id);
     entry->path = path.constData();
     return true;
+}
+
+// Whether the repository's index holds something else than the tree (a null tree: nothing),
+// as what the user staged with git add.
+bool indexDiffersFrom(git_repository *repo, git_tree *tree)
+{
+    git_index *raw = nullptr;
+    if (git_repository_index(&raw, repo) != 0)
+        return false;
+    Index index(raw);
+    git_index_read(raw, 0);
+    if (!tree)
+        return git_index_entrycount(raw) != 0;
+    git_oid id;
+    if (git_index_has_conflicts(raw) || git_index_write_tree(&id, raw) != 0)
+        return true;
+    return !git_oid_equal(&id, git_tree_id(tree));
 }
 
 // Brings the folder, the index and the branch from the commit ours (null before the first
@@ -740,7 +775,9 @@ bool moveTo(GitRepository &repository, Wiki &wiki, SyncQuestions *questions, con
         const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
         const bool present = delta->status != GIT_DELTA_DELETED;
         const char *path = present ? delta->new_file.path : delta->old_file.path;
-        const QString title = repository.titleOf(path);
+        // Only plain files are pages: a link, a submodule or a folder of the same name is
+        // libgit2's to write, as git writes it.
+        const QString title = isPageEntry(delta) ? repository.titleOf(path) : QString();
         if (title.isEmpty()) {
             others.append(QByteArray(path));
             continue;
@@ -763,6 +800,7 @@ bool moveTo(GitRepository &repository, Wiki &wiki, SyncQuestions *questions, con
     bool done = false;
     wiki.change([&](WikiWrite &write) {
         const PageStore &store = write.store();
+        const bool userStaged = indexDiffersFrom(repo, from.get());
         for (const Change &change : qAsConst(pages)) {
             git_oid expected;
             const bool existed = from && blobIn(from.get(), change.path, &expected);
@@ -864,9 +902,12 @@ bool moveTo(GitRepository &repository, Wiki &wiki, SyncQuestions *questions, con
             else
                 code = git_index_remove_bypath(rawIndex, change.path.constData());
         }
+        // An index that held no more than the pages' new entries is made the new version's
+        // whole; one with what the user staged besides keeps it staged.
         git_oid indexTree;
-        if (code == 0 && (git_index_write_tree(&indexTree, rawIndex) != 0 ||
-                          !git_oid_equal(&indexTree, git_tree_id(to.get()))))
+        if (code == 0 && !userStaged &&
+            (git_index_write_tree(&indexTree, rawIndex) != 0 ||
+             !git_oid_equal(&indexTree, git_tree_id(to.get()))))
             code = git_index_read_tree(rawIndex, to.get());
         if (code == 0)
             code = git_index_write(rawIndex);
@@ -925,6 +966,15 @@ bool createMergeCommit(git_repository *repo, const git_oid *tree, const git_oid 
         return false;
     }
     return true;
+}
+
+// The remote-tracking branch moved to what the remote now has; a failure only loses the
+// check of the next sync.
+void setTrackingRef(git_repository *repo, const QByteArray &name, const git_oid *id)
+{
+    git_reference *raw = nullptr;
+    git_reference_create(&raw, repo, name.constData(), id, 1, "pluvo: synchronisation");
+    git_reference_free(raw);
 }
 
 void addNew(QStringList *list, const QStringList &titles)
@@ -1031,6 +1081,7 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
         result.error = missing;
         return result;
     }
+    SyncRemote upstream = SyncRemote::ofBranch(repo, repository.branch());
     const QByteArray url = options.url.toUtf8();
     const QString localFolder = localFolderOf(options.url);
     for (result.attempts = 1; result.attempts <= options.attempts; ++result.attempts) {
@@ -1055,24 +1106,34 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
         const git_remote_head **heads = nullptr;
         size_t headCount = 0;
         git_remote_ls(&heads, &headCount, rawRemote);
-        const QString localBranch = repository.branch();
-        QString remoteBranch;
-        for (size_t i = 0; i < headCount; ++i) {
-            if (qstrcmp(heads[i]->name, "HEAD") == 0 && heads[i]->symref_target &&
-                qstrncmp(heads[i]->symref_target, "refs/heads/", 11) == 0)
-                remoteBranch = QString::fromUtf8(heads[i]->symref_target + 11);
-        }
-        if (remoteBranch.isEmpty())
-            remoteBranch = localBranch;
-        const QByteArray remoteRef = "refs/heads/" + remoteBranch.toUtf8();
-        bool remoteHasBranch = false;
+        // The branch's upstream, or the branch of the same name; the remote's default branch
+        // only for a repository without any commit yet, which takes it as a clone would.
+        QString localBranch = repository.branch();
+        auto remoteHas = [&](const QByteArray &ref, git_oid *id) {
+            for (size_t i = 0; i < headCount; ++i) {
+                if (ref == heads[i]->name) {
+                    git_oid_cpy(id, &heads[i]->oid);
+                    return true;
+                }
+            }
+            return false;
+        };
         git_oid theirs;
-        for (size_t i = 0; i < headCount; ++i) {
-            if (remoteRef == heads[i]->name) {
-                remoteHasBranch = true;
-                git_oid_cpy(&theirs, &heads[i]->oid);
+        if (!upstream.hasUpstream && !repository.hasCommits() &&
+            !remoteHas("refs/heads/" + localBranch.toUtf8(), &theirs)) {
+            for (size_t i = 0; i < headCount; ++i) {
+                if (qstrcmp(heads[i]->name, "HEAD") == 0 && heads[i]->symref_target &&
+                    qstrncmp(heads[i]->symref_target, "refs/heads/", 11) == 0 &&
+                    git_repository_set_head(repo, heads[i]->symref_target) == 0) {
+                    localBranch = QString::fromUtf8(heads[i]->symref_target + 11);
+                    upstream.remoteBranch = localBranch;
+                }
             }
         }
+        const QString remoteBranch = upstream.remoteBranch;
+        const QByteArray remoteRef = "refs/heads/" + remoteBranch.toUtf8();
+        const bool remoteHasBranch = remoteHas(remoteRef, &theirs);
+        const QString remoteName = upstream.nameFor(repo, options.url);
         if (remoteHasBranch) {
             git_odb *odb = nullptr;
             bool have = false;
@@ -1097,6 +1158,24 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
             }
         }
         git_remote_disconnect(rawRemote);
+
+        // What this machine last received from the remote or sent to it must still be in the
+        // remote's history: a rewritten history, a forced push or another repository is not
+        // merged as if it were new work.
+        const QByteArray trackingRef = upstream.trackingRef(remoteName);
+        git_oid tracked;
+        if (remoteHasBranch && git_reference_name_to_id(&tracked, repo, trackingRef.constData()) == 0 &&
+            !git_oid_equal(&tracked, &theirs) &&
+            git_graph_descendant_of(repo, &theirs, &tracked) != 1) {
+            result.error = SyncMessages::rewrittenRemote(remoteName, remoteBranch);
+            return result;
+        }
+        // The remote becomes the branch's upstream in the repository's configuration.
+        if (result.attempts == 1 &&
+            !upstream.remember(repo, localBranch, options.url, &result.remoteChange, &result.error))
+            return result;
+        if (remoteHasBranch)
+            setTrackingRef(repo, trackingRef, &theirs);
 
         git_oid ours;
         const bool hasOurs = git_reference_name_to_id(&ours, repo, "HEAD") == 0;
@@ -1173,6 +1252,7 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
         else
             code = git_remote_push(rawRemote, &refs, &pushOptions);
         if (code == 0 && !context.pushRejected) {
+            setTrackingRef(repo, trackingRef, &ours);
             const Tree remoteTree = remoteHasBranch ? treeOfCommit(repo, &theirs) : Tree();
             const Tree ourTree = treeOfCommit(repo, &ours);
             result.sent = changedPages(repository, remoteTree.get(), ourTree.get());

@@ -150,6 +150,8 @@ private slots:
     void killedInTheMiddle_data();
     void killedInTheMiddle();
 
+    void repositoryOfAGitUser_data();
+    void repositoryOfAGitUser();
     void lineEndingAttributes_data();
     void lineEndingAttributes();
     void overGitDaemon();
@@ -702,6 +704,186 @@ void TestSync::killedInTheMiddle()
     COMPARE_PAGES(pagesIn(setup.b), expected);
     QVERIFY(syncAs(setup.a, setup.remote, portable).ok);
     COMPARE_PAGES(pagesIn(setup.a), expected);
+}
+
+void TestSync::repositoryOfAGitUser_data()
+{
+    QTest::addColumn<QString>("contents");
+    for (const char *row : {"submodule", "symbolic link", "LFS pointer", "subfolder and hidden file",
+                            "staged files", "branch other than the default", "force-pushed remote",
+                            "another repository"})
+        QTest::newRow(row) << QString::fromLatin1(row);
+}
+
+// What a git user puts into the wiki's repository with the git command line, one sync each:
+// files that are not pages are carried untouched and never become pages, Pluvo's commit holds
+// only pages and what was staged stays staged, the branch goes to its own upstream, and a
+// remote whose history lost what this machine received is refused with nothing merged or sent.
+void TestSync::repositoryOfAGitUser()
+{
+    QFETCH(QString, contents);
+    const QString root = scratch.path() + QStringLiteral("/user%1").arg(++serial);
+    const QString a = root + QStringLiteral("/a"); // a clone worked with git
+    const QString b = root + QStringLiteral("/b"); // Pluvo's machine
+    QDir().mkpath(b);
+    const QString remote = makeRemote(root);
+    git(root, {"clone", "-q", remote, a});
+    git(a, {"checkout", "-q", "-b", "master"});
+    const Pages base{{"Accueil", "bienvenue\n"}, {"Autre", "x\n"}};
+    putPages(a, base);
+    git(a, {"add", "-A"});
+    git(a, {"commit", "-q", "-m", "pages"});
+    git(a, {"push", "-q", "origin", "master"});
+    auto gitSide = [&](const std::function<void()> &make) {
+        make();
+        git(a, {"add", "-A"});
+        git(a, {"commit", "-q", "-m", contents});
+        git(a, {"push", "-q", "origin", "master"});
+    };
+    SyncResult result = syncAs(b, remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    COMPARE_PAGES(pagesIn(b), base);
+    const Pages edited{{"Accueil", "bienvenue, de B\n"}, {"Autre", "x\n"}};
+
+    if (contents == "submodule") {
+        const QString module = makeRemote(root, QStringLiteral("module.git"));
+        const QString work = root + QStringLiteral("/module");
+        git(root, {"clone", "-q", module, work});
+        putPages(work, {{"Lisez-moi", "module\n"}});
+        git(work, {"add", "-A"});
+        git(work, {"commit", "-q", "-m", "module"});
+        git(work, {"push", "-q", "origin", "HEAD:master"});
+        gitSide([&] {
+            git(a, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", module,
+                    "module"});
+        });
+    } else if (contents == "symbolic link") {
+        gitSide([&] { QVERIFY(QFile::link(QStringLiteral("Accueil"), a + "/lien")); });
+    } else if (contents == "LFS pointer") {
+        gitSide([&] {
+            writeFile(a + "/.gitattributes", "*.png filter=lfs diff=lfs merge=lfs -text\n");
+            QDir().mkpath(a + "/images");
+            writeFile(a + "/images/photo.png",
+                      "version https://git-lfs.github.com/spec/v1\noid sha256:"
+                      "4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize "
+                      "12345\n");
+        });
+    } else if (contents == "subfolder and hidden file") {
+        gitSide([&] {
+            QDir().mkpath(a + "/notes");
+            writeFile(a + "/notes/Sous-page", "dans un dossier\r\n");
+            writeFile(a + "/.editorconfig", "root = true\n");
+        });
+    }
+    const QString remoteTree = QString::fromUtf8(git(remote, {"ls-tree", "-r", "master"}));
+
+    if (contents == "staged files") {
+        // The user stages a file of their own and an edit of one, then the page is saved and
+        // the other machine sends an edit meanwhile.
+        QDir().mkpath(b + "/brouillon");
+        writeFile(b + "/brouillon/idee.txt", "une idée\n");
+        git(b, {"add", "brouillon/idee.txt"});
+        putPages(a, {{"Autre", "x de A\n"}});
+        git(a, {"commit", "-q", "-am", "autre"});
+        git(a, {"push", "-q", "origin", "master"});
+        putPages(b, {{"Accueil", "bienvenue, de B\n"}});
+        result = syncAs(b, remote, bureau);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(git(remote, {"show", "master:Accueil"}), QByteArray("bienvenue, de B\n"));
+        QCOMPARE(git(remote, {"show", "master:Autre"}), QByteArray("x de A\n"));
+        QVERIFY(!git(remote, {"ls-tree", "-r", "--name-only", "master"}).contains("idee"));
+        QCOMPARE(git(b, {"diff", "--cached", "--name-status"}),
+                 QByteArray("A\tbrouillon/idee.txt\n"));
+        QCOMPARE(git(b, {"show", ":brouillon/idee.txt"}), QByteArray("une idée\n"));
+        COMPARE_PAGES(pagesIn(b), (Pages{{"Accueil", "bienvenue, de B\n"}, {"Autre", "x de A\n"}}));
+        return;
+    }
+    if (contents == "branch other than the default") {
+        // A wiki of its own on the branch « notes », whose first sync goes to the same
+        // branch of the remote, which becomes its upstream; the remote's master is not touched.
+        const QString notes = root + QStringLiteral("/notes");
+        QDir().mkpath(notes);
+        git(notes, {"init", "-q", "-b", "notes"});
+        putPages(notes, {{"Carnet", "note\n"}});
+        git(notes, {"add", "-A"});
+        git(notes, {"commit", "-q", "-m", "notes"});
+        const QByteArray master = git(remote, {"rev-parse", "master"});
+        result = syncAs(notes, remote, bureau);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(git(remote, {"rev-parse", "master"}), master);
+        QCOMPARE(git(remote, {"show", "notes:Carnet"}), QByteArray("note\n"));
+        QCOMPARE(git(notes, {"config", "branch.notes.merge"}), QByteArray("refs/heads/notes\n"));
+        putPages(notes, {{"Carnet", "note 2\n"}});
+        result = syncAs(notes, remote, bureau);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(git(remote, {"rev-parse", "master"}), master);
+        QCOMPARE(git(remote, {"show", "notes:Carnet"}), QByteArray("note 2\n"));
+        COMPARE_PAGES(pagesIn(notes), (Pages{{"Carnet", "note 2\n"}}));
+        return;
+    }
+    if (contents == "force-pushed remote" || contents == "another repository") {
+        QString url = remote;
+        if (contents == "force-pushed remote") {
+            // A page purged from the whole history, then pushed by force.
+            git(a, {"rm", "-q", "Autre"});
+            git(a, {"commit", "-q", "--amend", "-m", "pages sans Autre"});
+            git(a, {"push", "-q", "--force", "origin", "master"});
+        } else {
+            url = makeRemote(root, QStringLiteral("other.git"));
+            const QString other = root + QStringLiteral("/other");
+            git(root, {"clone", "-q", url, other});
+            putPages(other, {{"Ailleurs", "autre dépôt\n"}});
+            git(other, {"add", "-A"});
+            git(other, {"commit", "-q", "-m", "autre dépôt"});
+            git(other, {"push", "-q", "origin", "HEAD:master"});
+        }
+        const QByteArray remoteHead = git(url, {"rev-parse", "master"});
+        putPages(b, {{"Accueil", "bienvenue, de B\n"}});
+        result = syncAs(b, url, bureau);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.startsWith(QStringLiteral(
+                     "l'historique du dépôt distant ne contient plus ce que cette machine en a "
+                     "reçu la dernière fois")),
+                 qPrintable(result.error));
+        QVERIFY2(result.error.contains(QStringLiteral("rien n'a été fusionné ni envoyé")),
+                 qPrintable(result.error));
+        QCOMPARE(git(url, {"rev-parse", "master"}), remoteHead);
+        COMPARE_PAGES(pagesIn(b), edited);
+        QCOMPARE(git(b, {"rev-list", "--count", "HEAD"}), QByteArray("2\n"));
+        QCOMPARE(git(b, {"status", "--porcelain"}), QByteArray());
+        return;
+    }
+
+    // The files that are not pages arrive as git would write them, and never become pages.
+    result = syncAs(b, remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.received.isEmpty(), qPrintable(result.received.join(QLatin1Char(','))));
+    // (The link reads as the page it leads to.)
+    auto plainPages = [](const QString &dir) {
+        Pages pages = pagesIn(dir);
+        pages.remove(QStringLiteral("lien"));
+        return pages;
+    };
+    COMPARE_PAGES(plainPages(b), base);
+    QCOMPARE(git(b, {"status", "--porcelain"}), QByteArray());
+    if (contents == "symbolic link")
+        QCOMPARE(QFileInfo(b + "/lien").symLinkTarget(), QFileInfo(b + "/Accueil").filePath());
+    if (contents == "submodule")
+        QVERIFY(QFileInfo(b + "/module").isDir());
+    // An edit of a page is sent with the rest of the tree as it was.
+    putPages(b, {{"Accueil", "bienvenue, de B\n"}});
+    result = syncAs(b, remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.sent, QStringList{"Accueil"});
+    QString expectedTree = remoteTree;
+    const QString newAccueil =
+        QString::fromLatin1(git(remote, {"rev-parse", "master:Accueil"}).trimmed());
+    const QString oldAccueil = QString::fromLatin1(git(a, {"rev-parse", "HEAD:Accueil"}).trimmed());
+    expectedTree.replace(oldAccueil, newAccueil);
+    QCOMPARE(QString::fromUtf8(git(remote, {"ls-tree", "-r", "master"})), expectedTree);
+    git(a, {"pull", "-q", "--no-rebase", "origin", "master"});
+    COMPARE_PAGES(plainPages(a), plainPages(b));
+    QCOMPARE(plainPages(b), edited);
 }
 
 void TestSync::lineEndingAttributes_data()
