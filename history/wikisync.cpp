@@ -561,6 +561,56 @@ QString dangerousPathError(const QByteArray &path)
                           "synchronisation refusée");
 }
 
+bool isPlainAscii(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The path with its last name in Unicode's composed form (NFC): how two systems that write
+// « é » as one character or as « e » and an accent name the same page alike.
+QByteArray composedPath(const QByteArray &path)
+{
+    const int slash = path.lastIndexOf('/') + 1;
+    return path.left(slash) +
+           QString::fromUtf8(path.mid(slash)).normalized(QString::NormalizationForm_C).toUtf8();
+}
+
+// The pages of the tree whose names are not plain ASCII, by their composed path.
+QHash<QByteArray, QByteArray> pagesByComposedPath(GitRepository &repository, git_tree *tree)
+{
+    QHash<QByteArray, QByteArray> pages;
+    if (!tree)
+        return pages;
+    git_repository *repo = repository.handle();
+    const QByteArray prefix = repository.prefix();
+    git::Tree folder;
+    git_tree *at = tree;
+    if (!prefix.isEmpty()) {
+        git_tree_entry *raw = nullptr;
+        if (git_tree_entry_bypath(&raw, tree, prefix.left(prefix.size() - 1).constData()) != 0)
+            return pages;
+        TreeEntry entry(raw);
+        git_tree *sub = nullptr;
+        if (git_tree_entry_type(raw) != GIT_OBJECT_TREE ||
+            git_tree_lookup(&sub, repo, git_tree_entry_id(raw)) != 0)
+            return pages;
+        folder.reset(sub);
+        at = sub;
+    }
+    const size_t count = git_tree_entrycount(at);
+    for (size_t i = 0; i < count; ++i) {
+        const git_tree_entry *entry = git_tree_entry_byindex(at, i);
+        const QByteArray path = prefix + git_tree_entry_name(entry);
+        if (isPlainFile(git_tree_entry_filemode(entry)) && !isPlainAscii(path))
+            pages.insert(composedPath(path), path);
+    }
+    return pages;
+}
+
 // Merges theirs into ours against base, page by page (see syncWiki). treeId receives the
 // merged tree.
 bool mergeTrees(GitRepository &repository, git_tree *base, git_tree *ours, git_tree *theirs,
@@ -596,8 +646,20 @@ bool mergeTrees(GitRepository &repository, git_tree *base, git_tree *ours, git_t
             return false;
         }
     }
-    for (const QByteArray &path : qAsConst(paths)) {
-        const Side their = theirChanges.value(path);
+    // A page the other side added under a name that only differs from one this side added or
+    // changed by its Unicode form (« é » decomposed by another system) is that page: merged
+    // with it, never a second page that looks the same.
+    const QHash<QByteArray, QByteArray> ourLookAlikes = pagesByComposedPath(repository, ours);
+    for (const QByteArray &theirPath : qAsConst(paths)) {
+        const Side their = theirChanges.value(theirPath);
+        QByteArray path = theirPath;
+        git_oid present;
+        if (their.present && isPlainFile(their.mode) && !isPlainAscii(path) &&
+            !blobIn(ours, path, &present) && !blobIn(base, path, &present)) {
+            const QByteArray same = ourLookAlikes.value(composedPath(path));
+            if (!same.isEmpty() && ourChanges.contains(same))
+                path = same;
+        }
         if (!ourChanges.contains(path)) {
             // Changed on their side only: taken.
             if (their.present)

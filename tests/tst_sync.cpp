@@ -152,6 +152,8 @@ private slots:
 
     void repositoryOfAGitUser_data();
     void repositoryOfAGitUser();
+    void lookAlikeNames_data();
+    void lookAlikeNames();
     void lineEndingAttributes_data();
     void lineEndingAttributes();
     void overGitDaemon();
@@ -884,6 +886,42 @@ void TestSync::repositoryOfAGitUser()
     git(a, {"pull", "-q", "--no-rebase", "origin", "master"});
     COMPARE_PAGES(plainPages(a), plainPages(b));
     QCOMPARE(plainPages(b), edited);
+}
+
+void TestSync::lookAlikeNames_data()
+{
+    QTest::addColumn<QByteArray>("decomposedText");
+    QTest::addColumn<QByteArray>("composedText");
+    QTest::newRow("same text") << QByteArray("crème\n") << QByteArray("crème\n");
+    QTest::newRow("different texts") << QByteArray("crème (A)\n") << QByteArray("crème (B)\n");
+}
+
+// One machine names a new page « Café » with « é » decomposed (« e » and an accent, as some
+// systems write names), the other with « é » composed: it is one page, merged, or kept with a
+// conflict copy when the texts differ; never two pages that look the same.
+void TestSync::lookAlikeNames()
+{
+    QFETCH(QByteArray, decomposedText);
+    QFETCH(QByteArray, composedText);
+    const Setup setup = twoMachines({{"Accueil", "bienvenue\n"}});
+    const QString composed = QStringLiteral("Caf\u00e9");
+    const QString decomposed = QStringLiteral("Cafe\u0301");
+    QVERIFY(composed != decomposed);
+    QCOMPARE(decomposed.normalized(QString::NormalizationForm_C), composed);
+    putPages(setup.a, {{decomposed, decomposedText}});
+    putPages(setup.b, {{composed, composedText}});
+    SyncResult result = syncAs(setup.a, setup.remote, portable);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    result = syncAs(setup.b, setup.remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    result = syncAs(setup.a, setup.remote, portable);
+    QVERIFY2(result.ok, qPrintable(result.error));
+
+    Pages expected{{"Accueil", "bienvenue\n"}, {composed, composedText}};
+    if (decomposedText != composedText)
+        expected.insert(copyOf(composed, portable), decomposedText);
+    COMPARE_PAGES(pagesIn(setup.b), expected);
+    COMPARE_PAGES(pagesIn(setup.a), expected);
 }
 
 void TestSync::lineEndingAttributes_data()
