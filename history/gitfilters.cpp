@@ -27,8 +27,8 @@ bool toRepository(git_repository *repo, const QByteArray &path, const QByteArray
         return true;
     }
     git_buf buffer = GIT_BUF_INIT;
-    const int code = git_filter_list_apply_to_buffer(&buffer, filters, bytes.constData(),
-                                                     size_t(bytes.size()));
+    const int code =
+        git_filter_list_apply_to_buffer(&buffer, filters, bytes.constData(), size_t(bytes.size()));
     git_filter_list_free(filters);
     if (code != 0) {
         git_buf_dispose(&buffer);

@@ -107,8 +107,8 @@ public:
 
 private:
     // Writes the index and commits the tree (a git_oid) on top of HEAD.
-    bool commitIndex(void *index, const void *tree, const GitAuthor &author,
-                     const QString &message, QString *error, bool *committed);
+    bool commitIndex(void *index, const void *tree, const GitAuthor &author, const QString &message,
+                     QString *error, bool *committed);
 
     git_repository *repo = nullptr;
     QString folder;

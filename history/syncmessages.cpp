@@ -156,8 +156,7 @@ QString remoteFailure(Step step, const QString &url, int code)
                           QStringLiteral(" » n'a pas pu être établie (certificat non reconnu "
                                          "ou refusé) : connexion refusée"));
     if (contains(text, "unsupported URL protocol") || contains(text, "unknown scheme") ||
-        contains(text, "invalid URL") ||
-        contains(text, "malformed URL"))
+        contains(text, "invalid URL") || contains(text, "malformed URL"))
         return withDetail(QStringLiteral("l'adresse ") + quoted +
                           QStringLiteral(" n'est pas une adresse de dépôt reconnue : donnez un "
                                          "chemin, file://, ssh://, utilisateur@hôte:chemin ou "
@@ -188,8 +187,7 @@ QString remoteFailure(Step step, const QString &url, int code)
     QString sentence = step == Step::Push    ? QStringLiteral("envoi vers ")
                        : step == Step::Fetch ? QStringLiteral("réception depuis ")
                                              : QStringLiteral("connexion au dépôt distant ");
-    return withDetail(sentence + quoted + QStringLiteral(" impossible : ") +
-                      errorClassName(klass));
+    return withDetail(sentence + quoted + QStringLiteral(" impossible : ") + errorClassName(klass));
 }
 
 QString rewrittenRemote(const QString &remoteName, const QString &branch)

@@ -100,8 +100,8 @@ bool SyncRemote::remember(git_repository *repo, const QString &branch, const QSt
     git::Config config(raw);
     const QByteArray section = "branch." + branch.toUtf8();
     if (code == 0)
-        code = git_config_set_string(raw, (section + ".remote").constData(),
-                                     chosenName.constData());
+        code =
+            git_config_set_string(raw, (section + ".remote").constData(), chosenName.constData());
     if (code == 0)
         code = git_config_set_string(raw, (section + ".merge").constData(),
                                      ("refs/heads/" + remoteBranch.toUtf8()).constData());

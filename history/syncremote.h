@@ -26,8 +26,8 @@ struct SyncRemote
     // Makes url the upstream of the branch: the remote already named by the branch, else one
     // that has this URL, else "origin" (created, or its URL changed). change receives a French
     // sentence for what changed in an existing configuration (empty when nothing did).
-    bool remember(git_repository *repo, const QString &branch, const QString &url,
-                  QString *change, QString *error);
+    bool remember(git_repository *repo, const QString &branch, const QString &url, QString *change,
+                  QString *error);
 
     // The name remember() gives the remote of url: the upstream's, else a remote with this
     // URL, else "origin".

@@ -902,8 +902,8 @@ bool moveTo(GitRepository &repository, Wiki &wiki, SyncQuestions *questions, con
                 QByteArray bytes;
                 ok = GitFilters::toFolder(repo, &change.id, change.path, target, &bytes);
                 if (!ok)
-                    error = GitRepository::lastError(QStringLiteral("conversion du texte"),
-                                                     GIT_ERROR);
+                    error =
+                        GitRepository::lastError(QStringLiteral("conversion du texte"), GIT_ERROR);
                 else
                     ok = write.writeBytesLater(change.title, bytes, &error);
                 if (ok) {
@@ -1226,7 +1226,8 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
         // merged as if it were new work.
         const QByteArray trackingRef = upstream.trackingRef(remoteName);
         git_oid tracked;
-        if (remoteHasBranch && git_reference_name_to_id(&tracked, repo, trackingRef.constData()) == 0 &&
+        if (remoteHasBranch &&
+            git_reference_name_to_id(&tracked, repo, trackingRef.constData()) == 0 &&
             !git_oid_equal(&tracked, &theirs) &&
             git_graph_descendant_of(repo, &theirs, &tracked) != 1) {
             result.error = SyncMessages::rewrittenRemote(remoteName, remoteBranch);

@@ -42,7 +42,7 @@ struct SyncResult
     QStringList removed;        // of those, the pages it deleted
     QStringList sent;           // pages whose text the remote received
     QStringList conflictCopies; // the copies of the other side's text made for overlapping edits
-    QString remoteChange; // what the sync changed in the repository's remote configuration
+    QString remoteChange;       // what the sync changed in the repository's remote configuration
     int attempts = 0;
 
     // « Synchronisé : 3 pages reçues, 2 envoyées » and the conflict copies.

@@ -116,8 +116,8 @@ private:
                 }
                 const int to = i == 0 ? server : client;
                 for (ssize_t done = 0; done < got;) {
-                    const ssize_t written = ::send(to, buffer + done, size_t(got - done),
-                                                   MSG_NOSIGNAL);
+                    const ssize_t written =
+                        ::send(to, buffer + done, size_t(got - done), MSG_NOSIGNAL);
                     if (written <= 0)
                         return;
                     done += written;

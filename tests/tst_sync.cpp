@@ -6,9 +6,9 @@
 #include "common/filesizesignal.h"
 #include "core/wiki.h"
 #include "core/wikiwrite.h"
+#include "cuttingproxy.h"
 #include "gitwikis.h"
 #include "history/knownhosts.h"
-#include "cuttingproxy.h"
 #include "httpgitremote.h"
 #include "testfiles.h"
 #include "testsettings.h"
@@ -84,7 +84,6 @@ public:
     QStringList asked;
 };
 
-
 // A git daemon serving the bare repositories under root on the loopback, pushes allowed; its
 // port, 0 when it could not start.
 int startGitDaemon(const QString &root, QProcess &daemon)
@@ -103,11 +102,12 @@ int startGitDaemon(const QString &root, QProcess &daemon)
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 5000 && daemon.state() == QProcess::Running) {
-            const ProcessRun probe = runProcess(
-                QStringLiteral("git"),
-                {QStringLiteral("ls-remote"), QStringLiteral("git://127.0.0.1:%1/").arg(candidate) +
-                                                  QDir(root).entryList({"*.git"}, QDir::Dirs).value(0)},
-                {}, 5000);
+            const ProcessRun probe =
+                runProcess(QStringLiteral("git"),
+                           {QStringLiteral("ls-remote"),
+                            QStringLiteral("git://127.0.0.1:%1/").arg(candidate) +
+                                QDir(root).entryList({"*.git"}, QDir::Dirs).value(0)},
+                           {}, 5000);
             if (probe.finished && probe.exitCode == 0) {
                 port = candidate;
                 break;
@@ -711,9 +711,9 @@ void TestSync::killedInTheMiddle()
 void TestSync::repositoryOfAGitUser_data()
 {
     QTest::addColumn<QString>("contents");
-    for (const char *row : {"submodule", "symbolic link", "LFS pointer", "subfolder and hidden file",
-                            "staged files", "branch other than the default", "force-pushed remote",
-                            "another repository"})
+    for (const char *row :
+         {"submodule", "symbolic link", "LFS pointer", "subfolder and hidden file", "staged files",
+          "branch other than the default", "force-pushed remote", "another repository"})
         QTest::newRow(row) << QString::fromLatin1(row);
 }
 
@@ -756,8 +756,8 @@ void TestSync::repositoryOfAGitUser()
         git(work, {"commit", "-q", "-m", "module"});
         git(work, {"push", "-q", "origin", "HEAD:master"});
         gitSide([&] {
-            git(a, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", module,
-                    "module"});
+            git(a,
+                {"-c", "protocol.file.allow=always", "submodule", "add", "-q", module, "module"});
         });
     } else if (contents == "symbolic link") {
         gitSide([&] { QVERIFY(QFile::link(QStringLiteral("Accueil"), a + "/lien")); });
@@ -938,7 +938,8 @@ void TestSync::lineEndingAttributes_data()
         {"text", "* text\n"},
     };
     for (const auto &setting : settings) {
-        QTest::addRow("%s, LF page", setting.first) << setting.second << QByteArray("un\ndeux\ntrois\nquatre\ncinq\n");
+        QTest::addRow("%s, LF page", setting.first)
+            << setting.second << QByteArray("un\ndeux\ntrois\nquatre\ncinq\n");
         QTest::addRow("%s, CRLF page", setting.first)
             << setting.second << QByteArray("un\r\ndeux\r\ntrois\r\nquatre\r\ncinq\r\n");
     }
@@ -1070,8 +1071,8 @@ void TestSync::cutOverGitDaemon()
     putPages(a, pages);
     const bool push = request == "git-receive-pack";
     if (!push) {
-        const ProcessRun first = runProcess(QStringLiteral(PLUVO_SYNC_BIN),
-                                            {QStringLiteral("--remote"), url, a});
+        const ProcessRun first =
+            runProcess(QStringLiteral(PLUVO_SYNC_BIN), {QStringLiteral("--remote"), url, a});
         QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.diagnostics()));
     }
     const QString cutSide = push ? a : b;

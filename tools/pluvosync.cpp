@@ -89,7 +89,8 @@ int main(int argc, char *argv[])
         "configuration du dépôt git du wiki (normalement « origin »), comme git push et git pull "
         "l'attendent ; une autre adresse donnée plus tard la remplace, et pluvo-sync le dit. "
         "Sans --remote, l'adresse est celle du dépôt distant que suit la branche, sinon celle "
-        "que Pluvo garde pour ce wiki, sinon celle du dépôt distant « origin ». Les clés SSH viennent de l'agent ou de ~/.ssh (sans phrase de "
+        "que Pluvo garde pour ce wiki, sinon celle du dépôt distant « origin ». Les clés SSH "
+        "viennent de l'agent ou de ~/.ssh (sans phrase de "
         "passe) ; un hôte absent de ~/.ssh/known_hosts est refusé.\n\n"
         "Code de sortie : 0 quand le wiki est synchronisé, 1 quand il l'est avec des copies de "
         "conflit, 2 en cas d'erreur (le message dit laquelle et que faire)."));
