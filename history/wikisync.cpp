@@ -1223,13 +1223,14 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
 
         // What this machine last received from the remote or sent to it must still be in the
         // remote's history: a rewritten history, a forced push or another repository is not
-        // merged as if it were new work.
+        // merged as if it were new work. (A tracked commit this repository lost proves
+        // nothing.)
         const QByteArray trackingRef = upstream.trackingRef(remoteName);
         git_oid tracked;
         if (remoteHasBranch &&
             git_reference_name_to_id(&tracked, repo, trackingRef.constData()) == 0 &&
             !git_oid_equal(&tracked, &theirs) &&
-            git_graph_descendant_of(repo, &theirs, &tracked) != 1) {
+            git_graph_descendant_of(repo, &theirs, &tracked) == 0) {
             result.error = SyncMessages::rewrittenRemote(remoteName, remoteBranch);
             return result;
         }
