@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -28,11 +29,19 @@ QString remoteUrlOf(git_repository *repo, const QString &name)
 }
 
 // A folder of this machine as an absolute path, so that the configuration names it from any
-// current folder; any other URL as it is.
+// current folder; any other URL as it is, but for a password written into it, which is never
+// kept in the repository.
 QString storedUrl(const QString &url)
 {
     if (!url.contains(QStringLiteral("://")) && QFileInfo(url).isDir())
         return QDir::cleanPath(QFileInfo(url).absoluteFilePath());
+    if (url.contains(QStringLiteral("://")) && url.contains(QLatin1Char('@'))) {
+        QUrl parsed(url);
+        if (parsed.isValid() && !parsed.password().isEmpty()) {
+            parsed.setPassword(QString());
+            return parsed.toString();
+        }
+    }
     return url;
 }
 

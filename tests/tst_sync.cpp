@@ -157,8 +157,8 @@ private slots:
     void lineEndingAttributes_data();
     void lineEndingAttributes();
     void overGitDaemon();
-    void cutOverGitDaemon_data();
-    void cutOverGitDaemon();
+    void cutConnection_data();
+    void cutConnection();
     void overHttpWithAPassword();
     void hostileTree_data();
     void hostileTree();
@@ -1032,19 +1032,26 @@ void TestSync::overGitDaemon()
     daemon.waitForFinished();
 }
 
-void TestSync::cutOverGitDaemon_data()
+void TestSync::cutConnection_data()
 {
+    QTest::addColumn<bool>("http");
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QString>("doing");
-    QTest::newRow("push") << QByteArray("git-receive-pack") << QStringLiteral("l'envoi");
-    QTest::newRow("fetch") << QByteArray("git-upload-pack") << QStringLiteral("la réception");
+    for (const bool http : {false, true}) {
+        const char *transport = http ? "http" : "git daemon";
+        QTest::addRow("push over %s", transport)
+            << http << QByteArray("git-receive-pack") << QStringLiteral("l'envoi");
+        QTest::addRow("fetch over %s", transport)
+            << http << QByteArray("git-upload-pack") << QStringLiteral("la réception");
+    }
 }
 
-// The connection to a git daemon is cut in the middle of a push or of a fetch (a relay that
-// resets it): pluvo-sync is not killed (SIGPIPE) but ends with code 2 and a French message that
-// says what happened, the pages whole; the next sync finishes the work.
-void TestSync::cutOverGitDaemon()
+// The connection to a git daemon, or to an HTTP server, is cut in the middle of a push or of a
+// fetch (a relay that resets it): pluvo-sync is not killed (SIGPIPE) but ends with code 2 and a
+// French message that says what happened, the pages whole; the next sync finishes the work.
+void TestSync::cutConnection()
 {
+    QFETCH(bool, http);
     QFETCH(QByteArray, request);
     QFETCH(QString, doing);
     const QString root = scratch.path() + QStringLiteral("/cut%1").arg(++serial);
@@ -1054,11 +1061,20 @@ void TestSync::cutOverGitDaemon()
     QDir().mkpath(b);
     const QString remote = makeRemote(root);
     QProcess daemon;
-    const int port = startGitDaemon(root, daemon);
-    QVERIFY2(port, "git daemon did not start on the loopback");
+    std::unique_ptr<HttpGitRemote> server;
+    int port = 0;
+    if (http) {
+        server.reset(new HttpGitRemote(root, "camille", "secret"));
+        port = server->port();
+    } else {
+        port = startGitDaemon(root, daemon);
+    }
+    QVERIFY2(port, "the server did not start on the loopback");
     CuttingProxy proxy(port, request, 256 * 1024);
     QVERIFY(proxy.port());
-    const QString url = QStringLiteral("git://127.0.0.1:%1/remote.git").arg(proxy.port());
+    const QString url =
+        http ? QStringLiteral("http://camille:secret@127.0.0.1:%1/remote.git").arg(proxy.port())
+             : QStringLiteral("git://127.0.0.1:%1/remote.git").arg(proxy.port());
 
     // Random bytes, which no compression makes smaller than the point of the cut.
     QByteArray large;
@@ -1101,8 +1117,11 @@ void TestSync::cutOverGitDaemon()
         QVERIFY(syncAs(b, url, bureau).ok);
     COMPARE_PAGES(pagesIn(b), pages);
     QCOMPARE(git(remote, {"show", "master:Grande"}), large);
-    daemon.kill();
-    daemon.waitForFinished();
+    QVERIFY(!anyFileHolds(a, "secret"));
+    if (daemon.state() != QProcess::NotRunning) {
+        daemon.kill();
+        daemon.waitForFinished();
+    }
 }
 
 // Two machines in step over http:// behind a password (git http-backend on the loopback): the
