@@ -420,6 +420,17 @@ bool GitRepository::commitPages(const QStringList &titles, const GitAuthor &auth
         return false;
     }
     Index index(raw);
+    // Whether the index holds HEAD's tree and nothing else (no file staged by the user): then
+    // the index with the pages added is the commit's tree, written from its cached trees.
+    git_oid headId;
+    git_commit *rawHead = nullptr;
+    const bool hasHead = git_reference_name_to_id(&headId, repo, "HEAD") == 0 &&
+                         git_commit_lookup(&rawHead, repo, &headId) == 0;
+    Commit head(rawHead);
+    git_oid indexTree;
+    const bool indexIsHead = hasHead ? git_index_write_tree(&indexTree, raw) == 0 &&
+                                           git_oid_equal(&indexTree, git_commit_tree_id(rawHead))
+                                     : git_index_entrycount(raw) == 0;
     const PageStore store(folder);
     for (const QString &title : titles) {
         if (!namesPageFile(title))
@@ -440,16 +451,22 @@ bool GitRepository::commitPages(const QStringList &titles, const GitAuthor &auth
             return false;
         }
     }
-    // The commit holds HEAD's tree with the pages' entries only: what the user staged with git
-    // add besides stays staged in the index, out of the commit.
+    git_oid treeId;
+    if (indexIsHead) {
+        code = git_index_write_tree(&treeId, raw);
+        if (code != 0) {
+            if (error)
+                *error = lastError(QStringLiteral("écriture de la version impossible"), code);
+            return false;
+        }
+        return commitIndex(raw, &treeId, author, message, error, committed);
+    }
+    // Else the commit holds HEAD's tree with the pages' entries only: what the user staged
+    // with git add besides stays staged in the index, out of the commit.
     git_index *rawTreeIndex = nullptr;
     code = git_index_new(&rawTreeIndex);
     Index treeIndex(rawTreeIndex);
-    git_oid headId;
-    git_commit *rawHead = nullptr;
-    if (code == 0 && git_reference_name_to_id(&headId, repo, "HEAD") == 0 &&
-        git_commit_lookup(&rawHead, repo, &headId) == 0) {
-        Commit head(rawHead);
+    if (code == 0 && hasHead) {
         const Tree headTree = treeOf(rawHead);
         code = headTree ? git_index_read_tree(rawTreeIndex, headTree.get()) : GIT_ERROR;
     }
@@ -466,7 +483,6 @@ bool GitRepository::commitPages(const QStringList &titles, const GitAuthor &auth
                 code = 0;
         }
     }
-    git_oid treeId;
     if (code == 0)
         code = git_index_write_tree_to(&treeId, rawTreeIndex, repo);
     if (code != 0) {
