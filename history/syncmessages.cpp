@@ -190,6 +190,29 @@ QString remoteFailure(Step step, const QString &url, int code)
     return withDetail(sentence + quoted + QStringLiteral(" impossible : ") + errorClassName(klass));
 }
 
+bool isLastingRefusal(const QString &status)
+{
+    // What receive-pack says of a branch that moved meanwhile: another attempt, from a new
+    // fetch, may pass.
+    for (const char *moved : {"non-fast-forward", "fetch first", "stale info", "failed to lock",
+                              "failed to update ref", "cannot lock ref", "incorrect old value"}) {
+        if (contains(status, moved))
+            return false;
+    }
+    return !status.trimmed().isEmpty();
+}
+
+QString pushRefused(const QString &url, const QString &branch, const QString &status)
+{
+    return QStringLiteral("le dépôt distant « ") + url + QStringLiteral(" » refuse la branche « ") +
+           branch +
+           QStringLiteral(" » selon ses propres règles (un crochet, une branche protégée) : "
+                          "rien n'a été envoyé, et une autre synchronisation sera refusée de "
+                          "même tant que ces règles ne changent pas ; voyez avec qui gère ce "
+                          "dépôt (détail : ") +
+           status + QLatin1Char(')');
+}
+
 QString rewrittenRemote(const QString &remoteName, const QString &branch)
 {
     return QStringLiteral(

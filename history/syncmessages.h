@@ -29,6 +29,13 @@ QString errorClassName(int klass);
 // « (détail : text) » for libgit2's last error text, empty without one.
 QString lastErrorDetail();
 
+// Whether the status a remote gave for a refused branch is a refusal of its own rules (a hook,
+// a protected branch), which another attempt meets again, rather than a branch that moved.
+bool isLastingRefusal(const QString &status);
+
+// The remote refused the branch with the status.
+QString pushRefused(const QString &url, const QString &branch, const QString &status);
+
 // The history of the remote no longer holds what this machine last received from it.
 QString rewrittenRemote(const QString &remoteName, const QString &branch);
 

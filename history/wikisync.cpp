@@ -1327,6 +1327,12 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
             result.error = failure(context, SyncMessages::Step::Push, code);
             return result;
         }
+        // A remote that refuses the branch for a reason of its own (a hook, a protected
+        // branch) refuses it again at each attempt.
+        if (context.pushRejected && SyncMessages::isLastingRefusal(context.pushStatus)) {
+            result.error = SyncMessages::pushRefused(options.url, remoteBranch, context.pushStatus);
+            return result;
+        }
         // The remote moved since the fetch: again from the fetch.
         context.error.clear();
     }

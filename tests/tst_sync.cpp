@@ -157,6 +157,7 @@ private slots:
     void lineEndingAttributes_data();
     void lineEndingAttributes();
     void overGitDaemon();
+    void pushRefusedByAHook();
     void cutConnection_data();
     void cutConnection();
     void overHttpWithAPassword();
@@ -1030,6 +1031,37 @@ void TestSync::overGitDaemon()
     COMPARE_PAGES(pagesIn(root + QStringLiteral("/b")), expected);
     daemon.kill();
     daemon.waitForFinished();
+}
+
+// A remote whose hook refuses every push (over git daemon, where hooks run): the sync says at
+// once that the remote refuses the branch, without attempting again nor promising that another
+// sync will pass; the pages stay as they are.
+void TestSync::pushRefusedByAHook()
+{
+    const QString root = scratch.path() + QStringLiteral("/hook%1").arg(++serial);
+    const QString a = root + QStringLiteral("/a");
+    QDir().mkpath(a);
+    const QString remote = makeRemote(root);
+    writeFile(remote + QStringLiteral("/hooks/pre-receive"),
+              "#!/bin/sh\necho 'branche protégée' >&2\nexit 1\n");
+    QFile::setPermissions(remote + QStringLiteral("/hooks/pre-receive"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess daemon;
+    const int port = startGitDaemon(root, daemon);
+    QVERIFY2(port, "git daemon did not start on the loopback");
+    putPages(a, {{"Page", "texte\n"}});
+    const SyncResult result =
+        syncAs(a, QStringLiteral("git://127.0.0.1:%1/remote.git").arg(port), portable);
+    daemon.kill();
+    daemon.waitForFinished();
+    QVERIFY(!result.ok);
+    QCOMPARE(result.attempts, 1);
+    QVERIFY2(result.error.contains(QStringLiteral(" » refuse la branche « master » selon ses "
+                                                  "propres règles")),
+             qPrintable(result.error));
+    QVERIFY2(!result.error.contains(QStringLiteral("réessayez")), qPrintable(result.error));
+    QCOMPARE(git(remote, {"rev-parse", "--verify", "-q", "master"}), QByteArray());
+    COMPARE_PAGES(pagesIn(a), (Pages{{"Page", "texte\n"}}));
 }
 
 void TestSync::cutConnection_data()
