@@ -12,6 +12,7 @@
 #include "core/wikiwrite.h"
 #include "editor/wtextzone.h"
 #include "history/historyworker.h"
+#include "history/syncremote.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -378,6 +379,8 @@ void HistoryActions::synchronize()
     if (syncing || !wiki->isOpen())
         return;
     QString url = QSettings().value(Session::wikiKey(wiki->dir(), Session::syncRemote)).toString();
+    if (url.isEmpty())
+        url = SyncRemote::upstreamUrl(wiki->dir()); // as git users set it, or a sync before
     if (url.isEmpty()) {
         if (!editSyncSettings())
             return;
@@ -431,10 +434,11 @@ void HistoryActions::synced(const SyncResult &result)
     syncing = false;
     syncAction->setEnabled(wiki->isOpen());
     syncProgress->hide();
-    const QString message =
-        result.ok ? result.summary()
-                  : QStringLiteral("Synchronisation inachevée : ") + result.error +
-                        QStringLiteral(". La prochaine synchronisation terminera le travail.");
+    QString message = result.ok ? result.summary()
+                                : QStringLiteral("Synchronisation inachevée : ") + result.error +
+                                      QLatin1Char('.');
+    if (!result.remoteChange.isEmpty())
+        message += QStringLiteral(" (") + result.remoteChange + QStringLiteral(")");
     statusBar->showMessage(message);
     emit syncFinished(result.ok, message);
     if (result.ok && !result.conflictCopies.isEmpty())

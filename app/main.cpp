@@ -12,6 +12,7 @@
 int main(int argc, char *argv[])
 {
     ignoreFileSizeSignal();
+    ignoreBrokenPipeSignal();
     initPluvoResources();
     QApplication app(argc, argv);
 

@@ -8,3 +8,8 @@ void ignoreFileSizeSignal()
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
+
+void ignoreBrokenPipeSignal()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}

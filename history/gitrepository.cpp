@@ -2,6 +2,7 @@
 
 #include "core/pagestore.h"
 #include "core/titles.h"
+#include "history/syncmessages.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -419,6 +420,17 @@ bool GitRepository::commitPages(const QStringList &titles, const GitAuthor &auth
         return false;
     }
     Index index(raw);
+    // Whether the index holds HEAD's tree and nothing else (no file staged by the user): then
+    // the index with the pages added is the commit's tree, written from its cached trees.
+    git_oid headId;
+    git_commit *rawHead = nullptr;
+    const bool hasHead = git_reference_name_to_id(&headId, repo, "HEAD") == 0 &&
+                         git_commit_lookup(&rawHead, repo, &headId) == 0;
+    Commit head(rawHead);
+    git_oid indexTree;
+    const bool indexIsHead = hasHead ? git_index_write_tree(&indexTree, raw) == 0 &&
+                                           git_oid_equal(&indexTree, git_commit_tree_id(rawHead))
+                                     : git_index_entrycount(raw) == 0;
     const PageStore store(folder);
     for (const QString &title : titles) {
         if (!namesPageFile(title))
@@ -439,7 +451,46 @@ bool GitRepository::commitPages(const QStringList &titles, const GitAuthor &auth
             return false;
         }
     }
-    return commitIndex(raw, author, message, error, committed);
+    git_oid treeId;
+    if (indexIsHead) {
+        code = git_index_write_tree(&treeId, raw);
+        if (code != 0) {
+            if (error)
+                *error = lastError(QStringLiteral("écriture de la version impossible"), code);
+            return false;
+        }
+        return commitIndex(raw, &treeId, author, message, error, committed);
+    }
+    // Else the commit holds HEAD's tree with the pages' entries only: what the user staged
+    // with git add besides stays staged in the index, out of the commit.
+    git_index *rawTreeIndex = nullptr;
+    code = git_index_new(&rawTreeIndex);
+    Index treeIndex(rawTreeIndex);
+    if (code == 0 && hasHead) {
+        const Tree headTree = treeOf(rawHead);
+        code = headTree ? git_index_read_tree(rawTreeIndex, headTree.get()) : GIT_ERROR;
+    }
+    for (int i = 0; code == 0 && i < titles.size(); ++i) {
+        if (!namesPageFile(titles.at(i)))
+            continue;
+        const QByteArray path = pathOf(titles.at(i));
+        const git_index_entry *entry = git_index_get_bypath(raw, path.constData(), 0);
+        if (entry) {
+            code = git_index_add(rawTreeIndex, entry);
+        } else {
+            code = git_index_remove_bypath(rawTreeIndex, path.constData());
+            if (code == GIT_ENOTFOUND)
+                code = 0;
+        }
+    }
+    if (code == 0)
+        code = git_index_write_tree_to(&treeId, rawTreeIndex, repo);
+    if (code != 0) {
+        if (error)
+            *error = lastError(QStringLiteral("écriture de la version impossible"), code);
+        return false;
+    }
+    return commitIndex(raw, &treeId, author, message, error, committed);
 }
 
 bool GitRepository::commitChanges(const GitAuthor &author, QStringList *titles, QString *error)
@@ -487,14 +538,12 @@ bool GitRepository::commitChanges(const GitAuthor &author, QStringList *titles, 
     return commitPages(*titles, author, messageFor(*titles), error, &committed);
 }
 
-bool GitRepository::commitIndex(void *rawIndex, const GitAuthor &author, const QString &message,
-                                QString *error, bool *committed)
+bool GitRepository::commitIndex(void *rawIndex, const void *rawTreeId, const GitAuthor &author,
+                                const QString &message, QString *error, bool *committed)
 {
     auto *index = static_cast<git_index *>(rawIndex);
-    git_oid treeId;
-    int code = git_index_write_tree(&treeId, index);
-    if (code == 0)
-        code = git_index_write(index);
+    const git_oid treeId = *static_cast<const git_oid *>(rawTreeId);
+    int code = git_index_write(index);
     if (code != 0) {
         if (error)
             *error = lastError(QStringLiteral("écriture de l'index impossible"), code);
@@ -871,10 +920,11 @@ QString GitRepository::machineOfMessage(const char *message)
 QString GitRepository::lastError(const QString &doing, int code)
 {
     const git_error *error = git_error_last();
-    const QString detail = error && error->message ? QString::fromUtf8(error->message).trimmed()
-                                                   : QStringLiteral("erreur inconnue");
+    QString detail = SyncMessages::lastErrorDetail();
+    if (!detail.isEmpty())
+        detail.prepend(QLatin1Char(' '));
     if (code == GIT_ELOCKED)
-        return doing + QStringLiteral(" : le dépôt est verrouillé par un autre programme (") +
-               detail + QLatin1Char(')');
-    return doing + QStringLiteral(" : ") + detail;
+        return doing + QStringLiteral(" : le dépôt est verrouillé par un autre programme") + detail;
+    return doing + QStringLiteral(" : ") +
+           SyncMessages::errorClassName(error ? error->klass : GIT_ERROR_NONE) + detail;
 }

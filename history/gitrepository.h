@@ -72,8 +72,9 @@ public:
     // Whether the branch has a commit yet.
     bool hasCommits() const;
 
-    // Commits the pages' files as they are now (a missing file is a deletion). committed
-    // tells whether there was anything to commit.
+    // Commits the pages' files as they are now (a missing file is a deletion), on top of
+    // HEAD's tree: nothing else the index holds (what the user staged) goes into the commit,
+    // and it stays staged. committed tells whether there was anything to commit.
     bool commitPages(const QStringList &titles, const GitAuthor &author, const QString &message,
                      QString *error, bool *committed = nullptr);
     // Commits every page of the wiki folder that differs from the last commit: pages changed,
@@ -105,8 +106,9 @@ public:
     static QString lastError(const QString &doing, int code);
 
 private:
-    bool commitIndex(void *index, const GitAuthor &author, const QString &message, QString *error,
-                     bool *committed);
+    // Writes the index and commits the tree (a git_oid) on top of HEAD.
+    bool commitIndex(void *index, const void *tree, const GitAuthor &author, const QString &message,
+                     QString *error, bool *committed);
 
     git_repository *repo = nullptr;
     QString folder;

@@ -4,7 +4,10 @@
 #include "core/titles.h"
 #include "core/wiki.h"
 #include "core/wikiwrite.h"
+#include "history/gitfilters.h"
 #include "history/knownhosts.h"
+#include "history/syncmessages.h"
+#include "history/syncremote.h"
 
 #include <QDate>
 #include <QDir>
@@ -131,7 +134,11 @@ int acquireCredential(git_credential **out, const char *url, const char *userFro
             QString passphrase = context->passphrases.value(key);
             if (!context->passphrases.contains(key) && keyIsEncrypted(key)) {
                 if (!context->questions->askPassphrase(key, &passphrase)) {
-                    context->error = QStringLiteral("synchronisation annulée");
+                    context->error =
+                        QStringLiteral("la clé SSH « ") + key +
+                        QStringLiteral(" » est protégée par une phrase de passe, qui n'a pas été "
+                                       "donnée : ajoutez la clé à l'agent SSH (« ssh-add ») ou "
+                                       "donnez la phrase de passe quand elle est demandée");
                     return GIT_EUSER;
                 }
                 context->passphrases.insert(key, passphrase);
@@ -418,11 +425,11 @@ int portOf(const QString &url)
     return parsed.port(22);
 }
 
-QString failure(const Context &context, const QString &doing, int code)
+QString failure(const Context &context, SyncMessages::Step step, int code)
 {
     if (!context.error.isEmpty())
         return context.error;
-    return GitRepository::lastError(doing, code);
+    return SyncMessages::remoteFailure(step, context.options->url, code);
 }
 
 Tree treeOfCommit(git_repository *repo, const git_oid *id)
@@ -445,6 +452,19 @@ Diff treeDiff(git_repository *repo, git_tree *from, git_tree *to)
     if (git_diff_tree_to_tree(&raw, repo, from, to, &options) != 0)
         return Diff();
     return Diff(raw);
+}
+
+bool isPlainFile(unsigned mode)
+{
+    return mode == GIT_FILEMODE_BLOB || mode == GIT_FILEMODE_BLOB_EXECUTABLE;
+}
+
+// Whether a change is one of a plain file on each side it exists on: the only files that can
+// be pages.
+bool isPageEntry(const git_diff_delta *delta)
+{
+    return (delta->status == GIT_DELTA_ADDED || isPlainFile(delta->old_file.mode)) &&
+           (delta->status == GIT_DELTA_DELETED || isPlainFile(delta->new_file.mode));
 }
 
 struct Side
@@ -541,6 +561,56 @@ QString dangerousPathError(const QByteArray &path)
                           "synchronisation refusée");
 }
 
+bool isPlainAscii(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The path with its last name in Unicode's composed form (NFC): how two systems that write
+// « é » as one character or as « e » and an accent name the same page alike.
+QByteArray composedPath(const QByteArray &path)
+{
+    const int slash = path.lastIndexOf('/') + 1;
+    return path.left(slash) +
+           QString::fromUtf8(path.mid(slash)).normalized(QString::NormalizationForm_C).toUtf8();
+}
+
+// The pages of the tree whose names are not plain ASCII, by their composed path.
+QHash<QByteArray, QByteArray> pagesByComposedPath(GitRepository &repository, git_tree *tree)
+{
+    QHash<QByteArray, QByteArray> pages;
+    if (!tree)
+        return pages;
+    git_repository *repo = repository.handle();
+    const QByteArray prefix = repository.prefix();
+    git::Tree folder;
+    git_tree *at = tree;
+    if (!prefix.isEmpty()) {
+        git_tree_entry *raw = nullptr;
+        if (git_tree_entry_bypath(&raw, tree, prefix.left(prefix.size() - 1).constData()) != 0)
+            return pages;
+        TreeEntry entry(raw);
+        git_tree *sub = nullptr;
+        if (git_tree_entry_type(raw) != GIT_OBJECT_TREE ||
+            git_tree_lookup(&sub, repo, git_tree_entry_id(raw)) != 0)
+            return pages;
+        folder.reset(sub);
+        at = sub;
+    }
+    const size_t count = git_tree_entrycount(at);
+    for (size_t i = 0; i < count; ++i) {
+        const git_tree_entry *entry = git_tree_entry_byindex(at, i);
+        const QByteArray path = prefix + git_tree_entry_name(entry);
+        if (isPlainFile(git_tree_entry_filemode(entry)) && !isPlainAscii(path))
+            pages.insert(composedPath(path), path);
+    }
+    return pages;
+}
+
 // Merges theirs into ours against base, page by page (see syncWiki). treeId receives the
 // merged tree.
 bool mergeTrees(GitRepository &repository, git_tree *base, git_tree *ours, git_tree *theirs,
@@ -576,8 +646,20 @@ bool mergeTrees(GitRepository &repository, git_tree *base, git_tree *ours, git_t
             return false;
         }
     }
-    for (const QByteArray &path : qAsConst(paths)) {
-        const Side their = theirChanges.value(path);
+    // A page the other side added under a name that only differs from one this side added or
+    // changed by its Unicode form (« é » decomposed by another system) is that page: merged
+    // with it, never a second page that looks the same.
+    const QHash<QByteArray, QByteArray> ourLookAlikes = pagesByComposedPath(repository, ours);
+    for (const QByteArray &theirPath : qAsConst(paths)) {
+        const Side their = theirChanges.value(theirPath);
+        QByteArray path = theirPath;
+        git_oid present;
+        if (their.present && isPlainFile(their.mode) && !isPlainAscii(path) &&
+            !blobIn(ours, path, &present) && !blobIn(base, path, &present)) {
+            const QByteArray same = ourLookAlikes.value(composedPath(path));
+            if (!same.isEmpty() && ourChanges.contains(same))
+                path = same;
+        }
         if (!ourChanges.contains(path)) {
             // Changed on their side only: taken.
             if (their.present)
@@ -595,6 +677,8 @@ bool mergeTrees(GitRepository &repository, git_tree *base, git_tree *ours, git_t
         }
         if (git_oid_equal(&our.id, &their.id))
             continue;
+        if (!isPlainFile(our.mode) || !isPlainFile(their.mode))
+            continue; // a link or a submodule moved on both sides: this machine's stays
         git_oid baseId;
         const bool inBase = blobIn(base, path, &baseId);
         if (inBase) {
@@ -662,6 +746,8 @@ QStringList changedPages(GitRepository &repository, git_tree *from, git_tree *to
     const size_t count = diff ? git_diff_num_deltas(diff.get()) : 0;
     for (size_t i = 0; i < count; ++i) {
         const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
+        if (!isPageEntry(delta))
+            continue;
         const QString title = repository.titleOf(
             delta->status == GIT_DELTA_DELETED ? delta->old_file.path : delta->new_file.path);
         if (!title.isEmpty())
@@ -695,6 +781,23 @@ bool indexEntryOfWritten(const GitRepository &repository, const QString &title,
     git_oid_cpy(&entry->id, id);
     entry->path = path.constData();
     return true;
+}
+
+// Whether the repository's index holds something else than the tree (a null tree: nothing),
+// as what the user staged with git add.
+bool indexDiffersFrom(git_repository *repo, git_tree *tree)
+{
+    git_index *raw = nullptr;
+    if (git_repository_index(&raw, repo) != 0)
+        return false;
+    Index index(raw);
+    git_index_read(raw, 0);
+    if (!tree)
+        return git_index_entrycount(raw) != 0;
+    git_oid id;
+    if (git_index_has_conflicts(raw) || git_index_write_tree(&id, raw) != 0)
+        return true;
+    return !git_oid_equal(&id, git_tree_id(tree));
 }
 
 // Brings the folder, the index and the branch from the commit ours (null before the first
@@ -734,7 +837,9 @@ bool moveTo(GitRepository &repository, Wiki &wiki, SyncQuestions *questions, con
         const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
         const bool present = delta->status != GIT_DELTA_DELETED;
         const char *path = present ? delta->new_file.path : delta->old_file.path;
-        const QString title = repository.titleOf(path);
+        // Only plain files are pages: a link, a submodule or a folder of the same name is
+        // libgit2's to write, as git writes it.
+        const QString title = isPageEntry(delta) ? repository.titleOf(path) : QString();
         if (title.isEmpty()) {
             others.append(QByteArray(path));
             continue;
@@ -757,6 +862,7 @@ bool moveTo(GitRepository &repository, Wiki &wiki, SyncQuestions *questions, con
     bool done = false;
     wiki.change([&](WikiWrite &write) {
         const PageStore &store = write.store();
+        const bool userStaged = indexDiffersFrom(repo, from.get());
         for (const Change &change : qAsConst(pages)) {
             git_oid expected;
             const bool existed = from && blobIn(from.get(), change.path, &expected);
@@ -771,9 +877,10 @@ bool moveTo(GitRepository &repository, Wiki &wiki, SyncQuestions *questions, con
             }
             if (exists) {
                 git_oid now;
+                // The file as git would store it: its line endings converted as the
+                // attributes say.
                 if (!store.readBytes(change.title, &bytes) ||
-                    git_odb_hash(&now, bytes.constData(), size_t(bytes.size()), GIT_OBJECT_BLOB) !=
-                        0 ||
+                    !GitFilters::blobIdOf(repo, change.path, bytes, &now) ||
                     !git_oid_equal(&now, &expected)) {
                     result->error = QStringLiteral("la page « ") + change.title +
                                     QStringLiteral(" » a changé pendant la synchronisation : "
@@ -790,8 +897,15 @@ bool moveTo(GitRepository &repository, Wiki &wiki, SyncQuestions *questions, con
             QString error;
             bool ok;
             if (change.present) {
-                const QByteArray bytes = blobBytes(repo, &change.id);
-                ok = write.writeBytesLater(change.title, bytes, &error);
+                // The text as git writes it into the folder, with the line endings the
+                // attributes of the version received ask for.
+                QByteArray bytes;
+                ok = GitFilters::toFolder(repo, &change.id, change.path, target, &bytes);
+                if (!ok)
+                    error =
+                        GitRepository::lastError(QStringLiteral("conversion du texte"), GIT_ERROR);
+                else
+                    ok = write.writeBytesLater(change.title, bytes, &error);
                 if (ok) {
                     written.append(change.title);
                     change.stated = indexEntryOfWritten(repository, change.title, change.path,
@@ -850,9 +964,12 @@ bool moveTo(GitRepository &repository, Wiki &wiki, SyncQuestions *questions, con
             else
                 code = git_index_remove_bypath(rawIndex, change.path.constData());
         }
+        // An index that held no more than the pages' new entries is made the new version's
+        // whole; one with what the user staged besides keeps it staged.
         git_oid indexTree;
-        if (code == 0 && (git_index_write_tree(&indexTree, rawIndex) != 0 ||
-                          !git_oid_equal(&indexTree, git_tree_id(to.get()))))
+        if (code == 0 && !userStaged &&
+            (git_index_write_tree(&indexTree, rawIndex) != 0 ||
+             !git_oid_equal(&indexTree, git_tree_id(to.get()))))
             code = git_index_read_tree(rawIndex, to.get());
         if (code == 0)
             code = git_index_write(rawIndex);
@@ -911,6 +1028,15 @@ bool createMergeCommit(git_repository *repo, const git_oid *tree, const git_oid 
         return false;
     }
     return true;
+}
+
+// The remote-tracking branch moved to what the remote now has; a failure only loses the
+// check of the next sync.
+void setTrackingRef(git_repository *repo, const QByteArray &name, const git_oid *id)
+{
+    git_reference *raw = nullptr;
+    git_reference_create(&raw, repo, name.constData(), id, 1, "pluvo: synchronisation");
+    git_reference_free(raw);
 }
 
 void addNew(QStringList *list, const QStringList &titles)
@@ -1012,6 +1138,12 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
         return result;
     }
 
+    const QString missing = SyncMessages::missingLocalRemote(options.url);
+    if (!missing.isEmpty()) {
+        result.error = missing;
+        return result;
+    }
+    SyncRemote upstream = SyncRemote::ofBranch(repo, repository.branch());
     const QByteArray url = options.url.toUtf8();
     const QString localFolder = localFolderOf(options.url);
     for (result.attempts = 1; result.attempts <= options.attempts; ++result.attempts) {
@@ -1029,34 +1161,41 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
         context.questions->progress(QStringLiteral("Connexion"), 0, 0);
         code = git_remote_connect(rawRemote, GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr);
         if (code != 0) {
-            result.error = failure(context,
-                                   QStringLiteral("connexion au dépôt distant « ") + options.url +
-                                       QStringLiteral(" » impossible"),
-                                   code);
+            result.error = failure(context, SyncMessages::Step::Connect, code);
             return result;
         }
         credentialsWorked(&context);
         const git_remote_head **heads = nullptr;
         size_t headCount = 0;
         git_remote_ls(&heads, &headCount, rawRemote);
-        const QString localBranch = repository.branch();
-        QString remoteBranch;
-        for (size_t i = 0; i < headCount; ++i) {
-            if (qstrcmp(heads[i]->name, "HEAD") == 0 && heads[i]->symref_target &&
-                qstrncmp(heads[i]->symref_target, "refs/heads/", 11) == 0)
-                remoteBranch = QString::fromUtf8(heads[i]->symref_target + 11);
-        }
-        if (remoteBranch.isEmpty())
-            remoteBranch = localBranch;
-        const QByteArray remoteRef = "refs/heads/" + remoteBranch.toUtf8();
-        bool remoteHasBranch = false;
+        // The branch's upstream, or the branch of the same name; the remote's default branch
+        // only for a repository without any commit yet, which takes it as a clone would.
+        QString localBranch = repository.branch();
+        auto remoteHas = [&](const QByteArray &ref, git_oid *id) {
+            for (size_t i = 0; i < headCount; ++i) {
+                if (ref == heads[i]->name) {
+                    git_oid_cpy(id, &heads[i]->oid);
+                    return true;
+                }
+            }
+            return false;
+        };
         git_oid theirs;
-        for (size_t i = 0; i < headCount; ++i) {
-            if (remoteRef == heads[i]->name) {
-                remoteHasBranch = true;
-                git_oid_cpy(&theirs, &heads[i]->oid);
+        if (!upstream.hasUpstream && !repository.hasCommits() &&
+            !remoteHas("refs/heads/" + localBranch.toUtf8(), &theirs)) {
+            for (size_t i = 0; i < headCount; ++i) {
+                if (qstrcmp(heads[i]->name, "HEAD") == 0 && heads[i]->symref_target &&
+                    qstrncmp(heads[i]->symref_target, "refs/heads/", 11) == 0 &&
+                    git_repository_set_head(repo, heads[i]->symref_target) == 0) {
+                    localBranch = QString::fromUtf8(heads[i]->symref_target + 11);
+                    upstream.remoteBranch = localBranch;
+                }
             }
         }
+        const QString remoteBranch = upstream.remoteBranch;
+        const QByteArray remoteRef = "refs/heads/" + remoteBranch.toUtf8();
+        const bool remoteHasBranch = remoteHas(remoteRef, &theirs);
+        const QString remoteName = upstream.nameFor(repo, options.url);
         if (remoteHasBranch) {
             git_odb *odb = nullptr;
             bool have = false;
@@ -1075,15 +1214,32 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
                 code = local ? copyObjects(local.get(), repo, &theirs, transferProgress, &context)
                              : git_remote_download(rawRemote, &refs, &fetchOptions);
                 if (code != 0) {
-                    result.error = failure(context,
-                                           QStringLiteral("réception depuis « ") + options.url +
-                                               QStringLiteral(" » impossible"),
-                                           code);
+                    result.error = failure(context, SyncMessages::Step::Fetch, code);
                     return result;
                 }
             }
         }
         git_remote_disconnect(rawRemote);
+
+        // What this machine last received from the remote or sent to it must still be in the
+        // remote's history: a rewritten history, a forced push or another repository is not
+        // merged as if it were new work. (A tracked commit this repository lost proves
+        // nothing.)
+        const QByteArray trackingRef = upstream.trackingRef(remoteName);
+        git_oid tracked;
+        if (remoteHasBranch &&
+            git_reference_name_to_id(&tracked, repo, trackingRef.constData()) == 0 &&
+            !git_oid_equal(&tracked, &theirs) &&
+            git_graph_descendant_of(repo, &theirs, &tracked) == 0) {
+            result.error = SyncMessages::rewrittenRemote(remoteName, remoteBranch);
+            return result;
+        }
+        // The remote becomes the branch's upstream in the repository's configuration.
+        if (result.attempts == 1 &&
+            !upstream.remember(repo, localBranch, options.url, &result.remoteChange, &result.error))
+            return result;
+        if (remoteHasBranch)
+            setTrackingRef(repo, trackingRef, &theirs);
 
         git_oid ours;
         const bool hasOurs = git_reference_name_to_id(&ours, repo, "HEAD") == 0;
@@ -1160,6 +1316,7 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
         else
             code = git_remote_push(rawRemote, &refs, &pushOptions);
         if (code == 0 && !context.pushRejected) {
+            setTrackingRef(repo, trackingRef, &ours);
             const Tree remoteTree = remoteHasBranch ? treeOfCommit(repo, &theirs) : Tree();
             const Tree ourTree = treeOfCommit(repo, &ours);
             result.sent = changedPages(repository, remoteTree.get(), ourTree.get());
@@ -1167,10 +1324,13 @@ SyncResult syncWiki(GitRepository &repository, Wiki &wiki, const SyncOptions &op
             return result;
         }
         if (code != 0 && code != GIT_ENONFASTFORWARD && !context.pushRejected) {
-            result.error = failure(context,
-                                   QStringLiteral("envoi vers « ") + options.url +
-                                       QStringLiteral(" » impossible"),
-                                   code);
+            result.error = failure(context, SyncMessages::Step::Push, code);
+            return result;
+        }
+        // A remote that refuses the branch for a reason of its own (a hook, a protected
+        // branch) refuses it again at each attempt.
+        if (context.pushRejected && SyncMessages::isLastingRefusal(context.pushStatus)) {
+            result.error = SyncMessages::pushRefused(options.url, remoteBranch, context.pushStatus);
             return result;
         }
         // The remote moved since the fetch: again from the fetch.

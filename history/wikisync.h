@@ -42,6 +42,7 @@ struct SyncResult
     QStringList removed;        // of those, the pages it deleted
     QStringList sent;           // pages whose text the remote received
     QStringList conflictCopies; // the copies of the other side's text made for overlapping edits
+    QString remoteChange;       // what the sync changed in the repository's remote configuration
     int attempts = 0;
 
     // « Synchronisé : 3 pages reçues, 2 envoyées » and the conflict copies.
@@ -55,7 +56,9 @@ struct SyncResult
 // line by line against their common version; where the two edits overlap, the page keeps this
 // machine's text and the other side's is saved as the page « Titre (conflit AAAA-MM-JJ
 // machine) ». A page edited on one side and deleted on the other stays, edited. The bytes of
-// the pages (encoding, line endings) are what the merge gives, never decoded.
+// the pages (encoding, line endings) are what the merge gives, never decoded, converted between
+// the folder and the repository as git's attributes and configuration say (`text`, `eol`,
+// `-text`, `text=auto`), as git itself would.
 //
 // A sync stopped anywhere leaves every page whole and the repository usable: the pages are
 // written (each through a file renamed over it) before the branch moves, and the next sync

@@ -311,6 +311,9 @@ void TestHistoryWindow::syncFollowedByTabsTreeAndModel()
     action(w, "actionSynchroniser")->trigger();
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY2(finished.last().at(0).toBool(), qPrintable(finished.last().at(1).toString()));
+    // The address of the settings became the branch's upstream, where git looks for it.
+    QCOMPARE(git(mine, {"config", "remote.origin.url"}), remote.toUtf8() + '\n');
+    QVERIFY(git(mine, {"rev-parse", "--abbrev-ref", "@{upstream}"}).startsWith("origin/"));
 
     QVERIFY(syncAs(other, remote, QStringLiteral("bureau")).ok);
     putPages(other, {{"Lue", "1\n2\n3\n4\n5\n6\n7\nhuit\n"},

@@ -26,6 +26,7 @@ private slots:
     void help();
     void exitCodes();
     void remoteOfTheRepository();
+    void remoteRemembered();
     void history();
     void errors_data();
     void errors();
@@ -103,6 +104,48 @@ void TestPluvoSync::remoteOfTheRepository()
     QCOMPARE(git(remote, {"show", "master:Page"}), QByteArray("texte\n"));
 }
 
+// The first --remote becomes the branch's upstream in the repository's own configuration
+// (« origin »), where git looks for it: later syncs without --remote use it, git status knows
+// where the branch stands, and another --remote says what it changes.
+void TestPluvoSync::remoteRemembered()
+{
+    const QString remote = makeRemote(scratch.path(), QStringLiteral("remembered.git"));
+    const QString moved = makeRemote(scratch.path(), QStringLiteral("moved.git"));
+    const QString dir = scratch.path() + QStringLiteral("/remembered");
+    QDir().mkpath(dir);
+    putPages(dir, {{"Page", "un\n"}});
+    ProcessRun run = pluvoSync({QStringLiteral("--remote"), remote, dir});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.diagnostics()));
+    QCOMPARE(git(dir, {"config", "remote.origin.url"}), remote.toUtf8() + '\n');
+    QCOMPARE(git(dir, {"config", "branch.master.remote"}), QByteArray("origin\n"));
+    QCOMPARE(git(dir, {"config", "branch.master.merge"}), QByteArray("refs/heads/master\n"));
+    QCOMPARE(git(dir, {"status", "-sb", "--porcelain"}), QByteArray("## master...origin/master\n"));
+
+    putPages(dir, {{"Page", "deux\n"}});
+    run = pluvoSync({dir});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.diagnostics()));
+    QCOMPARE(git(remote, {"show", "master:Page"}), QByteArray("deux\n"));
+    QCOMPARE(git(dir, {"status", "-sb", "--porcelain"}), QByteArray("## master...origin/master\n"));
+    // git itself agrees.
+    QCOMPARE(git(dir, {"pull", "-q"}), QByteArray());
+
+    // The same history moved to another place: the new address replaces the old one, said.
+    git(remote, {"push", "-q", "--mirror", moved});
+    run = pluvoSync({QStringLiteral("--remote"), moved, dir});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.diagnostics()));
+    QVERIFY2(run.outText().startsWith(QStringLiteral("dépôt distant : le dépôt distant « origin » "
+                                                     "passe de « ") +
+                                      remote + QStringLiteral(" » à « ") + moved +
+                                      QStringLiteral(" »\n")),
+             qPrintable(run.outText()));
+    QCOMPARE(git(dir, {"config", "remote.origin.url"}), moved.toUtf8() + '\n');
+    putPages(dir, {{"Page", "trois\n"}});
+    run = pluvoSync({dir});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.diagnostics()));
+    QCOMPARE(git(moved, {"show", "master:Page"}), QByteArray("trois\n"));
+    QCOMPARE(git(remote, {"show", "master:Page"}), QByteArray("deux\n"));
+}
+
 void TestPluvoSync::history()
 {
     const QString dir = scratch.path() + QStringLiteral("/history");
@@ -147,7 +190,8 @@ void TestPluvoSync::errors_data()
     QTest::newRow("no remote") << QStringList{lone} << "pluvo-sync : aucun dépôt distant";
     QTest::newRow("unreachable remote")
         << QStringList{QStringLiteral("--remote"), QStringLiteral("/nulle/part.git"), lone}
-        << "pluvo-sync : synchronisation inachevée : connexion au dépôt distant";
+        << "pluvo-sync : synchronisation inachevée : le dossier du dépôt distant « "
+           "/nulle/part.git » n'existe pas";
 }
 
 void TestPluvoSync::errors()

@@ -6,6 +6,7 @@
 #include "common/filesizesignal.h"
 #include "core/wiki.h"
 #include "core/wikiwrite.h"
+#include "cuttingproxy.h"
 #include "gitwikis.h"
 #include "history/knownhosts.h"
 #include "httpgitremote.h"
@@ -83,6 +84,43 @@ public:
     QStringList asked;
 };
 
+// A git daemon serving the bare repositories under root on the loopback, pushes allowed; its
+// port, 0 when it could not start.
+int startGitDaemon(const QString &root, QProcess &daemon)
+{
+    int port = 0;
+    for (int attempt = 0; attempt < 5 && !port; ++attempt) {
+        const int candidate = 20000 + int(QRandomGenerator::global()->bounded(20000));
+        daemon.start(QStringLiteral("git"),
+                     {QStringLiteral("daemon"), QStringLiteral("--reuseaddr"),
+                      QStringLiteral("--export-all"), QStringLiteral("--enable=receive-pack"),
+                      QStringLiteral("--listen=127.0.0.1"),
+                      QStringLiteral("--port=%1").arg(candidate),
+                      QStringLiteral("--base-path=") + root, root});
+        if (!daemon.waitForStarted())
+            return 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000 && daemon.state() == QProcess::Running) {
+            const ProcessRun probe =
+                runProcess(QStringLiteral("git"),
+                           {QStringLiteral("ls-remote"),
+                            QStringLiteral("git://127.0.0.1:%1/").arg(candidate) +
+                                QDir(root).entryList({"*.git"}, QDir::Dirs).value(0)},
+                           {}, 5000);
+            if (probe.finished && probe.exitCode == 0) {
+                port = candidate;
+                break;
+            }
+            QThread::msleep(50);
+        }
+        if (!port) {
+            daemon.kill();
+            daemon.waitForFinished();
+        }
+    }
+    return port;
+}
 } // namespace
 
 class TestSync : public QObject
@@ -112,7 +150,16 @@ private slots:
     void killedInTheMiddle_data();
     void killedInTheMiddle();
 
+    void repositoryOfAGitUser_data();
+    void repositoryOfAGitUser();
+    void lookAlikeNames_data();
+    void lookAlikeNames();
+    void lineEndingAttributes_data();
+    void lineEndingAttributes();
     void overGitDaemon();
+    void pushRefusedByAHook();
+    void cutConnection_data();
+    void cutConnection();
     void overHttpWithAPassword();
     void hostileTree_data();
     void hostileTree();
@@ -500,12 +547,22 @@ void TestSync::errors_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("message");
     QTest::newRow("no address") << QString() << "aucune adresse de dépôt distant n'est donnée";
-    QTest::newRow("missing folder") << "/nonexistent/remote.git"
-                                    << "connexion au dépôt distant « /nonexistent/remote.git » "
-                                       "impossible : ";
+    QTest::newRow("missing folder")
+        << "/nonexistent/remote.git"
+        << "le dossier du dépôt distant « /nonexistent/remote.git » n'existe pas : vérifiez "
+           "l'adresse";
+    QTest::newRow("missing file:// folder")
+        << "file:///nonexistent/remote.git"
+        << "le dossier du dépôt distant « /nonexistent/remote.git » n'existe pas : vérifiez "
+           "l'adresse";
+    QTest::newRow("folder that is no repository")
+        << scratch.path() << "aucun dépôt git n'est à l'adresse « " + scratch.path() + " »";
     QTest::newRow("refused connection") << "git://127.0.0.1:1/remote.git"
-                                        << "connexion au dépôt distant « "
-                                           "git://127.0.0.1:1/remote.git » impossible : ";
+                                        << "le dépôt distant « git://127.0.0.1:1/remote.git » ne "
+                                           "répond pas : vérifiez l'adresse";
+    QTest::newRow("unknown protocol") << "gopher://example.invalid/remote.git"
+                                      << "l'adresse « gopher://example.invalid/remote.git » n'est "
+                                         "pas une adresse de dépôt reconnue";
 }
 
 void TestSync::errors()
@@ -518,6 +575,10 @@ void TestSync::errors()
     const SyncResult result = syncAs(dir, url, portable);
     QVERIFY(!result.ok);
     QVERIFY2(result.error.startsWith(message), qPrintable(result.error));
+    // libgit2's English text comes only after the French sentence, as a detail.
+    const QString sentence = result.error.section(QStringLiteral(" (détail : "), 0, 0);
+    for (const char *english : {"unsupported", "failed", "could not", "error", "protocol"})
+        QVERIFY2(!sentence.contains(QLatin1String(english)), qPrintable(result.error));
     COMPARE_PAGES(pagesIn(dir), (Pages{{"Page", "texte\n"}}));
     // The local change is in the history all the same.
     QCOMPARE(git(dir, {"status", "--porcelain"}), QByteArray());
@@ -648,6 +709,298 @@ void TestSync::killedInTheMiddle()
     COMPARE_PAGES(pagesIn(setup.a), expected);
 }
 
+void TestSync::repositoryOfAGitUser_data()
+{
+    QTest::addColumn<QString>("contents");
+    for (const char *row :
+         {"submodule", "symbolic link", "LFS pointer", "subfolder and hidden file", "staged files",
+          "branch other than the default", "force-pushed remote", "another repository"})
+        QTest::newRow(row) << QString::fromLatin1(row);
+}
+
+// What a git user puts into the wiki's repository with the git command line, one sync each:
+// files that are not pages are carried untouched and never become pages, Pluvo's commit holds
+// only pages and what was staged stays staged, the branch goes to its own upstream, and a
+// remote whose history lost what this machine received is refused with nothing merged or sent.
+void TestSync::repositoryOfAGitUser()
+{
+    QFETCH(QString, contents);
+    const QString root = scratch.path() + QStringLiteral("/user%1").arg(++serial);
+    const QString a = root + QStringLiteral("/a"); // a clone worked with git
+    const QString b = root + QStringLiteral("/b"); // Pluvo's machine
+    QDir().mkpath(b);
+    const QString remote = makeRemote(root);
+    git(root, {"clone", "-q", remote, a});
+    git(a, {"checkout", "-q", "-b", "master"});
+    const Pages base{{"Accueil", "bienvenue\n"}, {"Autre", "x\n"}};
+    putPages(a, base);
+    git(a, {"add", "-A"});
+    git(a, {"commit", "-q", "-m", "pages"});
+    git(a, {"push", "-q", "origin", "master"});
+    auto gitSide = [&](const std::function<void()> &make) {
+        make();
+        git(a, {"add", "-A"});
+        git(a, {"commit", "-q", "-m", contents});
+        git(a, {"push", "-q", "origin", "master"});
+    };
+    SyncResult result = syncAs(b, remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    COMPARE_PAGES(pagesIn(b), base);
+    const Pages edited{{"Accueil", "bienvenue, de B\n"}, {"Autre", "x\n"}};
+
+    if (contents == "submodule") {
+        const QString module = makeRemote(root, QStringLiteral("module.git"));
+        const QString work = root + QStringLiteral("/module");
+        git(root, {"clone", "-q", module, work});
+        putPages(work, {{"Lisez-moi", "module\n"}});
+        git(work, {"add", "-A"});
+        git(work, {"commit", "-q", "-m", "module"});
+        git(work, {"push", "-q", "origin", "HEAD:master"});
+        gitSide([&] {
+            git(a,
+                {"-c", "protocol.file.allow=always", "submodule", "add", "-q", module, "module"});
+        });
+    } else if (contents == "symbolic link") {
+        gitSide([&] { QVERIFY(QFile::link(QStringLiteral("Accueil"), a + "/lien")); });
+    } else if (contents == "LFS pointer") {
+        gitSide([&] {
+            writeFile(a + "/.gitattributes", "*.png filter=lfs diff=lfs merge=lfs -text\n");
+            QDir().mkpath(a + "/images");
+            writeFile(a + "/images/photo.png",
+                      "version https://git-lfs.github.com/spec/v1\noid sha256:"
+                      "4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize "
+                      "12345\n");
+        });
+    } else if (contents == "subfolder and hidden file") {
+        gitSide([&] {
+            QDir().mkpath(a + "/notes");
+            writeFile(a + "/notes/Sous-page", "dans un dossier\r\n");
+            writeFile(a + "/.editorconfig", "root = true\n");
+        });
+    }
+    const QString remoteTree = QString::fromUtf8(git(remote, {"ls-tree", "-r", "master"}));
+
+    if (contents == "staged files") {
+        // The user stages a file of their own and an edit of one, then the page is saved and
+        // the other machine sends an edit meanwhile.
+        QDir().mkpath(b + "/brouillon");
+        writeFile(b + "/brouillon/idee.txt", "une idée\n");
+        git(b, {"add", "brouillon/idee.txt"});
+        putPages(a, {{"Autre", "x de A\n"}});
+        git(a, {"commit", "-q", "-am", "autre"});
+        git(a, {"push", "-q", "origin", "master"});
+        putPages(b, {{"Accueil", "bienvenue, de B\n"}});
+        result = syncAs(b, remote, bureau);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(git(remote, {"show", "master:Accueil"}), QByteArray("bienvenue, de B\n"));
+        QCOMPARE(git(remote, {"show", "master:Autre"}), QByteArray("x de A\n"));
+        QVERIFY(!git(remote, {"ls-tree", "-r", "--name-only", "master"}).contains("idee"));
+        QCOMPARE(git(b, {"diff", "--cached", "--name-status"}),
+                 QByteArray("A\tbrouillon/idee.txt\n"));
+        QCOMPARE(git(b, {"show", ":brouillon/idee.txt"}), QByteArray("une idée\n"));
+        COMPARE_PAGES(pagesIn(b), (Pages{{"Accueil", "bienvenue, de B\n"}, {"Autre", "x de A\n"}}));
+        return;
+    }
+    if (contents == "branch other than the default") {
+        // A wiki of its own on the branch « notes », whose first sync goes to the same
+        // branch of the remote, which becomes its upstream; the remote's master is not touched.
+        const QString notes = root + QStringLiteral("/notes");
+        QDir().mkpath(notes);
+        git(notes, {"init", "-q", "-b", "notes"});
+        putPages(notes, {{"Carnet", "note\n"}});
+        git(notes, {"add", "-A"});
+        git(notes, {"commit", "-q", "-m", "notes"});
+        const QByteArray master = git(remote, {"rev-parse", "master"});
+        result = syncAs(notes, remote, bureau);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(git(remote, {"rev-parse", "master"}), master);
+        QCOMPARE(git(remote, {"show", "notes:Carnet"}), QByteArray("note\n"));
+        QCOMPARE(git(notes, {"config", "branch.notes.merge"}), QByteArray("refs/heads/notes\n"));
+        putPages(notes, {{"Carnet", "note 2\n"}});
+        result = syncAs(notes, remote, bureau);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(git(remote, {"rev-parse", "master"}), master);
+        QCOMPARE(git(remote, {"show", "notes:Carnet"}), QByteArray("note 2\n"));
+        COMPARE_PAGES(pagesIn(notes), (Pages{{"Carnet", "note 2\n"}}));
+        return;
+    }
+    if (contents == "force-pushed remote" || contents == "another repository") {
+        QString url = remote;
+        if (contents == "force-pushed remote") {
+            // A page purged from the whole history, then pushed by force.
+            git(a, {"rm", "-q", "Autre"});
+            git(a, {"commit", "-q", "--amend", "-m", "pages sans Autre"});
+            git(a, {"push", "-q", "--force", "origin", "master"});
+        } else {
+            url = makeRemote(root, QStringLiteral("other.git"));
+            const QString other = root + QStringLiteral("/other");
+            git(root, {"clone", "-q", url, other});
+            putPages(other, {{"Ailleurs", "autre dépôt\n"}});
+            git(other, {"add", "-A"});
+            git(other, {"commit", "-q", "-m", "autre dépôt"});
+            git(other, {"push", "-q", "origin", "HEAD:master"});
+        }
+        const QByteArray remoteHead = git(url, {"rev-parse", "master"});
+        putPages(b, {{"Accueil", "bienvenue, de B\n"}});
+        result = syncAs(b, url, bureau);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.startsWith(QStringLiteral(
+                     "l'historique du dépôt distant ne contient plus ce que cette machine en a "
+                     "reçu la dernière fois")),
+                 qPrintable(result.error));
+        QVERIFY2(result.error.contains(QStringLiteral("rien n'a été fusionné ni envoyé")),
+                 qPrintable(result.error));
+        QCOMPARE(git(url, {"rev-parse", "master"}), remoteHead);
+        COMPARE_PAGES(pagesIn(b), edited);
+        QCOMPARE(git(b, {"rev-list", "--count", "HEAD"}), QByteArray("2\n"));
+        QCOMPARE(git(b, {"status", "--porcelain"}), QByteArray());
+        return;
+    }
+
+    // The files that are not pages arrive as git would write them, and never become pages.
+    result = syncAs(b, remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.received.isEmpty(), qPrintable(result.received.join(QLatin1Char(','))));
+    // (The link reads as the page it leads to.)
+    auto plainPages = [](const QString &dir) {
+        Pages pages = pagesIn(dir);
+        pages.remove(QStringLiteral("lien"));
+        return pages;
+    };
+    COMPARE_PAGES(plainPages(b), base);
+    QCOMPARE(git(b, {"status", "--porcelain"}), QByteArray());
+    if (contents == "symbolic link")
+        QCOMPARE(QFileInfo(b + "/lien").symLinkTarget(), QFileInfo(b + "/Accueil").filePath());
+    if (contents == "submodule")
+        QVERIFY(QFileInfo(b + "/module").isDir());
+    // An edit of a page is sent with the rest of the tree as it was.
+    putPages(b, {{"Accueil", "bienvenue, de B\n"}});
+    result = syncAs(b, remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.sent, QStringList{"Accueil"});
+    QString expectedTree = remoteTree;
+    const QString newAccueil =
+        QString::fromLatin1(git(remote, {"rev-parse", "master:Accueil"}).trimmed());
+    const QString oldAccueil = QString::fromLatin1(git(a, {"rev-parse", "HEAD:Accueil"}).trimmed());
+    expectedTree.replace(oldAccueil, newAccueil);
+    QCOMPARE(QString::fromUtf8(git(remote, {"ls-tree", "-r", "master"})), expectedTree);
+    git(a, {"pull", "-q", "--no-rebase", "origin", "master"});
+    COMPARE_PAGES(plainPages(a), plainPages(b));
+    QCOMPARE(plainPages(b), edited);
+}
+
+void TestSync::lookAlikeNames_data()
+{
+    QTest::addColumn<QByteArray>("decomposedText");
+    QTest::addColumn<QByteArray>("composedText");
+    QTest::newRow("same text") << QByteArray("crème\n") << QByteArray("crème\n");
+    QTest::newRow("different texts") << QByteArray("crème (A)\n") << QByteArray("crème (B)\n");
+}
+
+// One machine names a new page « Café » with « é » decomposed (« e » and an accent, as some
+// systems write names), the other with « é » composed: it is one page, merged, or kept with a
+// conflict copy when the texts differ; never two pages that look the same.
+void TestSync::lookAlikeNames()
+{
+    QFETCH(QByteArray, decomposedText);
+    QFETCH(QByteArray, composedText);
+    const Setup setup = twoMachines({{"Accueil", "bienvenue\n"}});
+    const QString composed = QStringLiteral("Caf\u00e9");
+    const QString decomposed = QStringLiteral("Cafe\u0301");
+    QVERIFY(composed != decomposed);
+    QCOMPARE(decomposed.normalized(QString::NormalizationForm_C), composed);
+    putPages(setup.a, {{decomposed, decomposedText}});
+    putPages(setup.b, {{composed, composedText}});
+    SyncResult result = syncAs(setup.a, setup.remote, portable);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    result = syncAs(setup.b, setup.remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    result = syncAs(setup.a, setup.remote, portable);
+    QVERIFY2(result.ok, qPrintable(result.error));
+
+    Pages expected{{"Accueil", "bienvenue\n"}, {composed, composedText}};
+    if (decomposedText != composedText)
+        expected.insert(copyOf(composed, portable), decomposedText);
+    COMPARE_PAGES(pagesIn(setup.b), expected);
+    COMPARE_PAGES(pagesIn(setup.a), expected);
+}
+
+void TestSync::lineEndingAttributes_data()
+{
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<QByteArray>("text");
+    const QList<QPair<const char *, QByteArray>> settings{
+        {"no attributes", QByteArray()},
+        {"text eol=crlf", "* text eol=crlf\n"},
+        {"text eol=lf", "* text eol=lf\n"},
+        {"-text", "* -text\n"},
+        {"text=auto", "* text=auto\n"},
+        {"text=auto eol=crlf", "* text=auto eol=crlf\n"},
+        {"text", "* text\n"},
+    };
+    for (const auto &setting : settings) {
+        QTest::addRow("%s, LF page", setting.first)
+            << setting.second << QByteArray("un\ndeux\ntrois\nquatre\ncinq\n");
+        QTest::addRow("%s, CRLF page", setting.first)
+            << setting.second << QByteArray("un\r\ndeux\r\ntrois\r\nquatre\r\ncinq\r\n");
+    }
+}
+
+// A repository made by git whose .gitattributes sets how line endings are kept: the pages are
+// committed as git add would, written into the folder as a git checkout would, compared with
+// the committed version through the same conversion (else every sync that receives says the
+// page changed meanwhile), and both machines end equal with every edit.
+void TestSync::lineEndingAttributes()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(QByteArray, text);
+    const QString root = scratch.path() + QStringLiteral("/eol%1").arg(++serial);
+    const QString a = root + QStringLiteral("/a");
+    const QString b = root + QStringLiteral("/b");
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    const QString remote = makeRemote(root);
+    git(a, {"init", "-q", "-b", "master"});
+    if (!attributes.isEmpty()) {
+        writeFile(a + QStringLiteral("/.gitattributes"), attributes);
+        git(a, {"add", ".gitattributes"});
+        git(a, {"commit", "-q", "-m", "attributes"});
+    }
+    // git's own checkout of the remote's branch, for what a page's bytes should be.
+    auto checkedOut = [&](const QString &title) {
+        const QString clone = root + QStringLiteral("/clone%1").arg(++serial);
+        git(root, {"clone", "-q", remote, clone});
+        return readFile(clone + QLatin1Char('/') + title);
+    };
+
+    putPages(a, {{"Page", text}});
+    SyncResult result = syncAs(a, remote, portable);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(git(a, {"status", "--porcelain"}), QByteArray());
+    result = syncAs(b, remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(readFile(b + QStringLiteral("/Page")), checkedOut(QStringLiteral("Page")));
+
+    // An edit on each side, on lines of their own, keeping each file's line endings.
+    putPages(b, {{"Page", readFile(b + QStringLiteral("/Page")).replace("un", "UN")}});
+    result = syncAs(b, remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(git(b, {"status", "--porcelain"}), QByteArray());
+    putPages(a, {{"Page", readFile(a + QStringLiteral("/Page")).replace("cinq", "CINQ")}});
+    result = syncAs(a, remote, portable);
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY(result.conflictCopies.isEmpty());
+    result = syncAs(b, remote, bureau);
+    QVERIFY2(result.ok, qPrintable(result.error));
+
+    const QByteArray expected = checkedOut(QStringLiteral("Page"));
+    QVERIFY2(expected.contains("UN") && expected.contains("CINQ"), expected.constData());
+    QCOMPARE(readFile(a + QStringLiteral("/Page")), expected);
+    QCOMPARE(readFile(b + QStringLiteral("/Page")), expected);
+    QCOMPARE(git(a, {"status", "--porcelain"}), QByteArray());
+    QCOMPARE(git(b, {"status", "--porcelain"}), QByteArray());
+}
+
 // Two machines in step over git://, with a git daemon started on this machine's loopback.
 void TestSync::overGitDaemon()
 {
@@ -656,35 +1009,7 @@ void TestSync::overGitDaemon()
     QDir().mkpath(root + QStringLiteral("/b"));
     makeRemote(root);
     QProcess daemon;
-    int port = 0;
-    for (int attempt = 0; attempt < 5 && !port; ++attempt) {
-        const int candidate = 20000 + int(QRandomGenerator::global()->bounded(20000));
-        daemon.start(QStringLiteral("git"),
-                     {QStringLiteral("daemon"), QStringLiteral("--reuseaddr"),
-                      QStringLiteral("--export-all"), QStringLiteral("--enable=receive-pack"),
-                      QStringLiteral("--listen=127.0.0.1"),
-                      QStringLiteral("--port=%1").arg(candidate),
-                      QStringLiteral("--base-path=") + root, root});
-        QVERIFY(daemon.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 5000 && daemon.state() == QProcess::Running) {
-            const ProcessRun probe =
-                runProcess(QStringLiteral("git"),
-                           {QStringLiteral("ls-remote"),
-                            QStringLiteral("git://127.0.0.1:%1/remote.git").arg(candidate)},
-                           {}, 5000);
-            if (probe.finished && probe.exitCode == 0) {
-                port = candidate;
-                break;
-            }
-            QThread::msleep(50);
-        }
-        if (!port) {
-            daemon.kill();
-            daemon.waitForFinished();
-        }
-    }
+    const int port = startGitDaemon(root, daemon);
     QVERIFY2(port, "git daemon did not start on the loopback");
     const QString url = QStringLiteral("git://127.0.0.1:%1/remote.git").arg(port);
 
@@ -706,6 +1031,129 @@ void TestSync::overGitDaemon()
     COMPARE_PAGES(pagesIn(root + QStringLiteral("/b")), expected);
     daemon.kill();
     daemon.waitForFinished();
+}
+
+// A remote whose hook refuses every push (over git daemon, where hooks run): the sync says at
+// once that the remote refuses the branch, without attempting again nor promising that another
+// sync will pass; the pages stay as they are.
+void TestSync::pushRefusedByAHook()
+{
+    const QString root = scratch.path() + QStringLiteral("/hook%1").arg(++serial);
+    const QString a = root + QStringLiteral("/a");
+    QDir().mkpath(a);
+    const QString remote = makeRemote(root);
+    writeFile(remote + QStringLiteral("/hooks/pre-receive"),
+              "#!/bin/sh\necho 'branche protégée' >&2\nexit 1\n");
+    QFile::setPermissions(remote + QStringLiteral("/hooks/pre-receive"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess daemon;
+    const int port = startGitDaemon(root, daemon);
+    QVERIFY2(port, "git daemon did not start on the loopback");
+    putPages(a, {{"Page", "texte\n"}});
+    const SyncResult result =
+        syncAs(a, QStringLiteral("git://127.0.0.1:%1/remote.git").arg(port), portable);
+    daemon.kill();
+    daemon.waitForFinished();
+    QVERIFY(!result.ok);
+    QCOMPARE(result.attempts, 1);
+    QVERIFY2(result.error.contains(QStringLiteral(" » refuse la branche « master » selon ses "
+                                                  "propres règles")),
+             qPrintable(result.error));
+    QVERIFY2(!result.error.contains(QStringLiteral("réessayez")), qPrintable(result.error));
+    QCOMPARE(git(remote, {"rev-parse", "--verify", "-q", "master"}), QByteArray());
+    COMPARE_PAGES(pagesIn(a), (Pages{{"Page", "texte\n"}}));
+}
+
+void TestSync::cutConnection_data()
+{
+    QTest::addColumn<bool>("http");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("doing");
+    for (const bool http : {false, true}) {
+        const char *transport = http ? "http" : "git daemon";
+        QTest::addRow("push over %s", transport)
+            << http << QByteArray("git-receive-pack") << QStringLiteral("l'envoi");
+        QTest::addRow("fetch over %s", transport)
+            << http << QByteArray("git-upload-pack") << QStringLiteral("la réception");
+    }
+}
+
+// The connection to a git daemon, or to an HTTP server, is cut in the middle of a push or of a
+// fetch (a relay that resets it): pluvo-sync is not killed (SIGPIPE) but ends with code 2 and a
+// French message that says what happened, the pages whole; the next sync finishes the work.
+void TestSync::cutConnection()
+{
+    QFETCH(bool, http);
+    QFETCH(QByteArray, request);
+    QFETCH(QString, doing);
+    const QString root = scratch.path() + QStringLiteral("/cut%1").arg(++serial);
+    const QString a = root + QStringLiteral("/a");
+    const QString b = root + QStringLiteral("/b");
+    QDir().mkpath(a);
+    QDir().mkpath(b);
+    const QString remote = makeRemote(root);
+    QProcess daemon;
+    std::unique_ptr<HttpGitRemote> server;
+    int port = 0;
+    if (http) {
+        server.reset(new HttpGitRemote(root, "camille", "secret"));
+        port = server->port();
+    } else {
+        port = startGitDaemon(root, daemon);
+    }
+    QVERIFY2(port, "the server did not start on the loopback");
+    CuttingProxy proxy(port, request, 256 * 1024);
+    QVERIFY(proxy.port());
+    const QString url =
+        http ? QStringLiteral("http://camille:secret@127.0.0.1:%1/remote.git").arg(proxy.port())
+             : QStringLiteral("git://127.0.0.1:%1/remote.git").arg(proxy.port());
+
+    // Random bytes, which no compression makes smaller than the point of the cut.
+    QByteArray large;
+    for (int i = 0; i < 3 * 1024 * 1024 / 4; ++i) {
+        const quint32 word = QRandomGenerator::global()->generate();
+        large.append(reinterpret_cast<const char *>(&word), 4);
+    }
+    large = large.toBase64();
+    const Pages pages{{"Accueil", lines(5)}, {"Grande", large}};
+    putPages(a, pages);
+    const bool push = request == "git-receive-pack";
+    if (!push) {
+        const ProcessRun first =
+            runProcess(QStringLiteral(PLUVO_SYNC_BIN), {QStringLiteral("--remote"), url, a});
+        QVERIFY2(first.finished && first.exitCode == 0, qPrintable(first.diagnostics()));
+    }
+    const QString cutSide = push ? a : b;
+    proxy.cutNext();
+    const ProcessRun cut =
+        runProcess(QStringLiteral(PLUVO_SYNC_BIN), {QStringLiteral("--remote"), url, cutSide});
+    QCOMPARE(proxy.cuts(), 1);
+    QVERIFY2(cut.finished, qPrintable(cut.diagnostics()));
+    QCOMPARE(cut.exitCode, 2);
+    const QString message = cut.errText();
+    QVERIFY2(message.startsWith(QStringLiteral("pluvo-sync : synchronisation inachevée : la "
+                                               "connexion avec le dépôt distant a été coupée "
+                                               "pendant ") +
+                                doing),
+             qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("synchronisez à nouveau")), qPrintable(message));
+    if (push)
+        COMPARE_PAGES(pagesIn(a), pages);
+    else
+        QVERIFY(pagesIn(b).isEmpty());
+
+    const ProcessRun next =
+        runProcess(QStringLiteral(PLUVO_SYNC_BIN), {QStringLiteral("--remote"), url, cutSide});
+    QVERIFY2(next.finished && next.exitCode == 0, qPrintable(next.diagnostics()));
+    if (push)
+        QVERIFY(syncAs(b, url, bureau).ok);
+    COMPARE_PAGES(pagesIn(b), pages);
+    QCOMPARE(git(remote, {"show", "master:Grande"}), large);
+    QVERIFY(!anyFileHolds(a, "secret"));
+    if (daemon.state() != QProcess::NotRunning) {
+        daemon.kill();
+        daemon.waitForFinished();
+    }
 }
 
 // Two machines in step over http:// behind a password (git http-backend on the loopback): the

@@ -2,6 +2,7 @@
 // wiki given into the user's data folder and remembers that copy, with its page « Accueil »
 // open, so that Pluvo starts on it. The example folder itself is only read.
 #include "app/examplewiki.h"
+#include "common/filesizesignal.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -10,6 +11,8 @@
 
 int main(int argc, char *argv[])
 {
+    ignoreFileSizeSignal();
+    ignoreBrokenPipeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Halvek"));
     QCoreApplication::setApplicationName(QStringLiteral("Pluvo"));

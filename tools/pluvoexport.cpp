@@ -90,6 +90,7 @@ private:
 int main(int argc, char *argv[])
 {
     ignoreFileSizeSignal();
+    ignoreBrokenPipeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pluvo-export"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PLUVO_VERSION));

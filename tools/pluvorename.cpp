@@ -34,6 +34,7 @@ void print(const QString &text)
 int main(int argc, char *argv[])
 {
     ignoreFileSizeSignal();
+    ignoreBrokenPipeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pluvo-rename"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PLUVO_VERSION));

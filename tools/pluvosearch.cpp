@@ -34,6 +34,7 @@ int printTitles(const QStringList &titles)
 int main(int argc, char *argv[])
 {
     ignoreFileSizeSignal();
+    ignoreBrokenPipeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pluvo-search"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PLUVO_VERSION));

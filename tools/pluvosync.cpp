@@ -4,6 +4,7 @@
 #include "common/commandline.h"
 #include "common/filesizesignal.h"
 #include "history/gitrepository.h"
+#include "history/syncremote.h"
 #include "history/wikisync.h"
 
 #include <QCommandLineParser>
@@ -72,6 +73,7 @@ int listVersions(GitRepository &repository, const QString &title)
 int main(int argc, char *argv[])
 {
     ignoreFileSizeSignal();
+    ignoreBrokenPipeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pluvo-sync"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PLUVO_VERSION));
@@ -83,12 +85,15 @@ int main(int argc, char *argv[])
         "les pages envoyées et les copies de conflit créées.\n"
         "Une page modifiée des deux côtés au même endroit garde le texte de cette machine ; "
         "l'autre texte devient la page « Titre (conflit AAAA-MM-JJ machine) ».\n"
-        "Sans --remote, l'adresse est celle que Pluvo garde pour ce wiki, sinon le dépôt "
-        "distant « origin ». Les clés SSH viennent de l'agent ou de ~/.ssh (sans phrase de "
+        "La première adresse donnée devient le dépôt distant que suit la branche dans la "
+        "configuration du dépôt git du wiki (normalement « origin »), comme git push et git pull "
+        "l'attendent ; une autre adresse donnée plus tard la remplace, et pluvo-sync le dit. "
+        "Sans --remote, l'adresse est celle du dépôt distant que suit la branche, sinon celle "
+        "que Pluvo garde pour ce wiki, sinon celle du dépôt distant « origin ». Les clés SSH "
+        "viennent de l'agent ou de ~/.ssh (sans phrase de "
         "passe) ; un hôte absent de ~/.ssh/known_hosts est refusé.\n\n"
         "Code de sortie : 0 quand le wiki est synchronisé, 1 quand il l'est avec des copies de "
-        "conflit, 2 en cas d'erreur (le message dit laquelle ; la synchronisation suivante "
-        "termine le travail)."));
+        "conflit, 2 en cas d'erreur (le message dit laquelle et que faire)."));
     QCommandLineParser &parser = commandLine.parser;
     const QCommandLineOption remoteOption(
         QStringLiteral("remote"),
@@ -132,6 +137,8 @@ int main(int argc, char *argv[])
     SyncOptions options;
     options.url = parser.value(remoteOption);
     if (options.url.isEmpty())
+        options.url = SyncRemote::upstreamUrl(wikiDir);
+    if (options.url.isEmpty())
         options.url = wikiSetting(wikiDir, Session::syncRemote);
     if (options.url.isEmpty())
         options.url = GitRepository::remoteUrl(wikiDir, QStringLiteral("origin"));
@@ -149,6 +156,8 @@ int main(int argc, char *argv[])
         options.author.email = email;
 
     const SyncResult result = syncWiki(repository, options);
+    if (!result.remoteChange.isEmpty())
+        printLine(QStringLiteral("dépôt distant : ") + result.remoteChange);
     for (const QString &title : result.received)
         printLine(QStringLiteral("reçue : ") + title);
     for (const QString &title : result.sent)
