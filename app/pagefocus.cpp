@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -49,6 +50,11 @@ PageFocus::PageFocus(QTabWidget *tabWidget, PageTabs *tabs, const Wiki *wiki,
     : QObject(parent), tabWidget(tabWidget), tabs(tabs), wiki(wiki), statusBar(statusBar)
 {
     connect(tabWidget, &QTabWidget::currentChanged, this, &PageFocus::focusCurrentPage);
+    // A click on the current tab changes nothing, and the keyboard goes to its page all the same.
+    connect(tabWidget->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0 && index == this->tabWidget->currentIndex())
+            focusCurrentPage();
+    });
     connect(tabs, &PageTabs::editorOpened, this, &PageFocus::watch);
 }
 
@@ -84,9 +90,10 @@ void PageFocus::hintEmptyPage(WTextZone *editor)
     if (title.isEmpty())
         return; // still being opened
     const PageDocument *page = editor->document();
+    // (A page without a file counts as unsaved, so that closing it asks: its text tells.)
     const bool empty = wiki && wiki->isOpen() && namesPageFile(title) && !isEditing(editor) &&
-                       page->isWhole() && !page->isReadOnly() && !page->hasUnsavedText() &&
-                       !wiki->store().stampOf(title).exists;
+                       page->isWhole() && !page->isReadOnly() &&
+                       !wiki->store().stampOf(title).exists && page->text().isEmpty();
     if (empty && editor != hinted)
         statusBar->showMessage(emptyPageHint());
     else if (!empty && statusBar->currentMessage() == emptyPageHint())
