@@ -358,6 +358,7 @@ void EditWindow::createWiki(QString path)
     const int index = tabs->indexOf(home);
     if (index >= 0)
         tabs->editor(index)->editMode();
+    pageFocus->focusCurrentPage(); // in edit mode: no hint to write it
 }
 
 void EditWindow::discoverExample()

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -71,6 +72,13 @@ void PageFocus::watch(WTextZone *editor)
         if (auto *button = editor->findChild<QAbstractButton *>(QLatin1String(name)))
             connect(button, &QAbstractButton::clicked, this, &PageFocus::focusCurrentPage);
     }
+    // Text put in the page (typed, restored) makes the hint untrue.
+    connect(editor->document()->textDocument(), &QTextDocument::contentsChanged, this,
+            [this, editor] {
+                if (editor == tabs->currentEditor() &&
+                    statusBar->currentMessage() == emptyPageHint())
+                    statusBar->clearMessage();
+            });
 }
 
 void PageFocus::focusCurrentPage()

@@ -107,6 +107,7 @@ private slots:
     void pageActionsActOnThePageShown();
     void emptyPageSaysHowToWriteIt_data();
     void emptyPageSaysHowToWriteIt();
+    void newWikiStartsWriting();
     void goToPageOffersToCreate_data();
     void goToPageOffersToCreate();
     void menusShowEveryCommand_data();
@@ -128,6 +129,7 @@ void TestDesk::initTestCase()
 void TestDesk::init()
 {
     QSettings().clear();
+    QDir(dir.path() + "/Nouveau").removeRecursively();
     for (const QString &name : entries(dir.path()))
         QFile::remove(dir.path() + "/" + name);
     writeFile(dir.path() + "/Accueil", "Bienvenue");
@@ -393,6 +395,21 @@ void TestDesk::emptyPageSaysHowToWriteIt()
     QVERIFY(statusMessage(w).isEmpty());
     QTest::keyClicks(QApplication::focusWidget(), "Radis");
     QCOMPARE(editorText(w, 1), QStringLiteral("Radis"));
+    discardAtEnd(answerer);
+}
+
+// « Créer un wiki… » opens its page « Accueil » in edit mode, the keyboard in its text: nothing
+// to hint.
+void TestDesk::newWikiStartsWriting()
+{
+    ModalAnswerer answerer;
+    EditWindow w;
+    QVERIFY(showActive(w));
+    w.createWiki(dir.path() + "/Nouveau");
+    QCOMPARE(currentTab(w), QStringLiteral("Accueil"));
+    QVERIFY(editing(w));
+    QVERIFY(statusMessage(w) != PageFocus::emptyPageHint());
+    QCOMPARE(QApplication::focusWidget(), keyboardPlace(currentZone(w)));
     discardAtEnd(answerer);
 }
 
