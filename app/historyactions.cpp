@@ -316,11 +316,10 @@ void HistoryActions::showPageHistory(const QString &title)
     if (title.isEmpty() || !wiki->isOpen())
         return;
     if (!isEnabled()) {
-        QMessageBox::information(window,
-                                 QStringLiteral("Historique de la page « ") + title +
-                                     QStringLiteral(" »"),
-                                 QStringLiteral("L'historique des versions n'est pas activé pour "
-                                                "ce wiki (Wiki > Historique des versions)."));
+        QMessageBox::information(
+            window, QStringLiteral("Historique de la page « ") + title + QStringLiteral(" »"),
+            QStringLiteral("L'historique des versions n'est pas activé pour "
+                           "ce wiki (Wiki > Historique des versions)."));
         return;
     }
     HistoryDialog dialog(wiki->dir(), title, window);

@@ -134,8 +134,8 @@ QString markupHelpText()
     rows += row(QStringLiteral("[[Titre]]"), QStringLiteral("un lien vers la page « Titre »"));
     rows += row(QStringLiteral("[[Titre]]((texte))"),
                 QStringLiteral("un lien vers la page « Titre » qui montre « texte »"));
-    rows += row(QStringLiteral("----"),
-                QStringLiteral("seul sur sa ligne : une barre horizontale"));
+    rows +=
+        row(QStringLiteral("----"), QStringLiteral("seul sur sa ligne : une barre horizontale"));
     rows += row(QStringLiteral("##body##"),
                 QStringLiteral("seul sur sa ligne : ce qui est au-dessus va dans un encart à "
                                "droite"));
@@ -146,7 +146,8 @@ QString markupHelpText()
     rows += row(QStringLiteral("une page « category_Nom »"),
                 QStringLiteral("la catégorie « Nom » : les pages vers lesquelles elle a un lien "
                                "en font partie"));
-    return QStringLiteral("<p>Le texte d'une page est du HTML écrit à la main, avec en plus :</p>") +
+    return QStringLiteral(
+               "<p>Le texte d'une page est du HTML écrit à la main, avec en plus :</p>") +
            table(rows) +
            QStringLiteral("<p>Chaque retour à la ligne du texte est un retour à la ligne de la "
                           "page. Ctrl+D passe de la page au texte et revient.</p>");
@@ -159,21 +160,19 @@ WindowMenus::WindowMenus(QMainWindow *window, PageTabs *tabs, PageFocus *focus)
     auto *wikiMenu = window->findChild<QMenu *>(QStringLiteral("menuWiki"));
     auto *viewMenu = window->findChild<QMenu *>(QStringLiteral("menuAffichage"));
 
-    QMenu *editMenu = addMenu(bar, viewMenu->menuAction(), "menuEdition",
-                              QStringLiteral("É&dition"));
+    QMenu *editMenu =
+        addMenu(bar, viewMenu->menuAction(), "menuEdition", QStringLiteral("É&dition"));
     undoAction = addPageEntry(editMenu, "actionAnnuler", QStringLiteral("&Annuler"),
                               {QKeySequence(Qt::CTRL | Qt::Key_Z)}, &WindowMenus::undo);
     redoAction = addPageEntry(editMenu, "actionRetablir", QStringLiteral("&Rétablir"),
-                              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
-                              &WindowMenus::redo);
+                              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, &WindowMenus::redo);
     editMenu->addSeparator();
     addPageEntry(editMenu, "actionRechercher", QStringLiteral("Rec&hercher dans la page…"),
                  {QKeySequence(Qt::CTRL | Qt::Key_F)}, &WindowMenus::find);
     addPageEntry(editMenu, "actionOccurrence_suivante", QStringLiteral("Occurrence &suivante"),
                  {QKeySequence(Qt::Key_F3)}, &WindowMenus::findNext);
-    addPageEntry(editMenu, "actionOccurrence_precedente",
-                 QStringLiteral("Occurrence &précédente"), {QKeySequence(Qt::SHIFT | Qt::Key_F3)},
-                 &WindowMenus::findPrevious);
+    addPageEntry(editMenu, "actionOccurrence_precedente", QStringLiteral("Occurrence &précédente"),
+                 {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, &WindowMenus::findPrevious);
     addPageEntry(editMenu, "actionRemplacer_dans_la_page", QStringLiteral("R&emplacer…"),
                  {QKeySequence(Qt::CTRL | Qt::Key_H)}, &WindowMenus::replace);
     editMenu->addSeparator();
@@ -254,10 +253,9 @@ void WindowMenus::follow()
     for (QAction *action : qAsConst(pageEntries))
         action->setEnabled(page != nullptr);
     const bool editing = page && isEditing(page);
-    const QTextDocument *text = page ? page->findChild<QPlainTextEdit *>(
-                                           QStringLiteral("plainTextEdit"))
-                                           ->document()
-                                     : nullptr;
+    const QTextDocument *text =
+        page ? page->findChild<QPlainTextEdit *>(QStringLiteral("plainTextEdit"))->document()
+             : nullptr;
     undoAction->setEnabled(editing && text && text->isUndoAvailable());
     redoAction->setEnabled(editing && text && text->isRedoAvailable());
     saveAction->setEnabled(editing);

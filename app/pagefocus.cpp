@@ -12,8 +12,8 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTextDocument>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 QString chosenPage(const QTreeWidget *tree, const PageTabs *tabs)
@@ -46,8 +46,8 @@ void giveKeyboardTo(const WTextZone *editor)
         place->setFocus(Qt::OtherFocusReason);
 }
 
-PageFocus::PageFocus(QTabWidget *tabWidget, PageTabs *tabs, const Wiki *wiki,
-                     QStatusBar *statusBar, QObject *parent)
+PageFocus::PageFocus(QTabWidget *tabWidget, PageTabs *tabs, const Wiki *wiki, QStatusBar *statusBar,
+                     QObject *parent)
     : QObject(parent), tabWidget(tabWidget), tabs(tabs), wiki(wiki), statusBar(statusBar)
 {
     connect(tabWidget, &QTabWidget::currentChanged, this, &PageFocus::focusCurrentPage);
@@ -73,12 +73,11 @@ void PageFocus::watch(WTextZone *editor)
             connect(button, &QAbstractButton::clicked, this, &PageFocus::focusCurrentPage);
     }
     // Text put in the page (typed, restored) makes the hint untrue.
-    connect(editor->document()->textDocument(), &QTextDocument::contentsChanged, this,
-            [this, editor] {
-                if (editor == tabs->currentEditor() &&
-                    statusBar->currentMessage() == emptyPageHint())
-                    statusBar->clearMessage();
-            });
+    connect(
+        editor->document()->textDocument(), &QTextDocument::contentsChanged, this, [this, editor] {
+            if (editor == tabs->currentEditor() && statusBar->currentMessage() == emptyPageHint())
+                statusBar->clearMessage();
+        });
 }
 
 void PageFocus::focusCurrentPage()

@@ -106,11 +106,12 @@ void addWindowShortcuts(EditWindow *window, QTreeWidget *tree, QTabWidget *tabs)
                   {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
                   Qt::WindowShortcut);
     QObject::connect(next, &QAction::triggered, tabs, [step] { step(1); });
-    QAction *previous = addAction(
-        window, "actionOnglet_precedent", QStringLiteral("Onglet précédent"),
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
-        Qt::WindowShortcut);
+    QAction *previous =
+        addAction(window, "actionOnglet_precedent", QStringLiteral("Onglet précédent"),
+                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                   QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+                  Qt::WindowShortcut);
     QObject::connect(previous, &QAction::triggered, tabs, [step] { step(-1); });
 
     QAction *quit = addAction(window, "actionQuitter", QStringLiteral("Quitter"),

@@ -161,23 +161,22 @@ void TestDesk::keyboardFollowsThePage_data()
         << 0 << key(Qt::Key_Tab, Qt::ControlModifier) << "Jardin" << true;
     QTest::newRow("Ctrl+Tab to a page in view mode")
         << 1 << key(Qt::Key_Tab, Qt::ControlModifier) << "Recettes" << false;
-    QTest::newRow("Ctrl+Shift+Tab") << 2 << key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier)
-                                    << "Jardin" << true;
-    QTest::newRow("Ctrl+Page Down") << 0 << key(Qt::Key_PageDown, Qt::ControlModifier) << "Jardin"
-                                    << true;
+    QTest::newRow("Ctrl+Shift+Tab")
+        << 2 << key(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier) << "Jardin" << true;
+    QTest::newRow("Ctrl+Page Down")
+        << 0 << key(Qt::Key_PageDown, Qt::ControlModifier) << "Jardin" << true;
     QTest::newRow("Ctrl+Page Up") << 1 << key(Qt::Key_PageUp, Qt::ControlModifier) << "Accueil"
                                   << false;
     QTest::newRow("a click on another tab") << 0 << clickTab(1) << "Jardin" << true;
     QTest::newRow("a click on the current tab") << 1 << clickTab(1) << "Jardin" << true;
-    QTest::newRow("Ctrl+D to edit") << 0 << key(Qt::Key_D, Qt::ControlModifier) << "Accueil"
-                                    << true;
+    QTest::newRow("Ctrl+D to edit")
+        << 0 << key(Qt::Key_D, Qt::ControlModifier) << "Accueil" << true;
     QTest::newRow("Ctrl+D back to the view")
         << 1 << key(Qt::Key_D, Qt::ControlModifier) << "Jardin" << false;
     QTest::newRow("Ctrl+W closes the current tab")
         << 0 << key(Qt::Key_W, Qt::ControlModifier) << "Jardin" << true;
     QTest::newRow("the close button of another tab")
-        << 1
-        << Move([](EditWindow &w, ModalAnswerer &) {
+        << 1 << Move([](EditWindow &w, ModalAnswerer &) {
                QTabBar *bar = tabs(w)->tabBar();
                QWidget *button = bar->tabButton(2, QTabBar::RightSide);
                if (!button)
@@ -187,51 +186,39 @@ void TestDesk::keyboardFollowsThePage_data()
            })
         << "Jardin" << true;
     QTest::newRow("« Aller à la page… » to another page")
-        << 0
-        << Move([](EditWindow &, ModalAnswerer &answerer) {
+        << 0 << Move([](EditWindow &, ModalAnswerer &answerer) {
                answerer.expect(goTo("Recettes"));
                QTest::keyClick(QApplication::focusWidget(), Qt::Key_J, Qt::ControlModifier);
            })
         << "Recettes" << false;
     QTest::newRow("« Aller à la page… » to the page shown")
-        << 1
-        << Move([](EditWindow &, ModalAnswerer &answerer) {
+        << 1 << Move([](EditWindow &, ModalAnswerer &answerer) {
                answerer.expect(goTo("Jardin"));
                QTest::keyClick(QApplication::focusWidget(), Qt::Key_J, Qt::ControlModifier);
            })
         << "Jardin" << true;
-    QTest::newRow("« Nouvelle page »")
-        << 0
-        << Move([](EditWindow &, ModalAnswerer &answerer) {
-               answerer.expect(newPage("Idées"));
-               QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
-           })
-        << "Idées" << false;
-    QTest::newRow("a double click in the tree")
-        << 0
-        << Move([](EditWindow &w, ModalAnswerer &) {
-               QTreeWidget *t = tree(w);
-               const QRect place = t->visualItemRect(treeItem(w, "Jardin"));
-               QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, place.center());
-               QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, place.center());
-           })
-        << "Jardin" << true;
+    QTest::newRow("« Nouvelle page »") << 0 << Move([](EditWindow &, ModalAnswerer &answerer) {
+        answerer.expect(newPage("Idées"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    }) << "Idées" << false;
+    QTest::newRow("a double click in the tree") << 0 << Move([](EditWindow &w, ModalAnswerer &) {
+        QTreeWidget *t = tree(w);
+        const QRect place = t->visualItemRect(treeItem(w, "Jardin"));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, place.center());
+    }) << "Jardin" << true;
     QTest::newRow("a double click in the tree on the page shown")
-        << 1
-        << Move([](EditWindow &w, ModalAnswerer &) {
+        << 1 << Move([](EditWindow &w, ModalAnswerer &) {
                QTreeWidget *t = tree(w);
                const QRect place = t->visualItemRect(treeItem(w, "Jardin"));
                QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, place.center());
                QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, place.center());
            })
         << "Jardin" << true;
-    QTest::newRow("Enter in the tree")
-        << 0
-        << Move([](EditWindow &w, ModalAnswerer &) {
-               tree(w)->setCurrentItem(treeItem(w, "Recettes"));
-               QTest::keyClick(tree(w), Qt::Key_Return);
-           })
-        << "Recettes" << false;
+    QTest::newRow("Enter in the tree") << 0 << Move([](EditWindow &w, ModalAnswerer &) {
+        tree(w)->setCurrentItem(treeItem(w, "Recettes"));
+        QTest::keyClick(tree(w), Qt::Key_Return);
+    }) << "Recettes" << false;
 }
 
 // Wherever the keyboard was, it lands in the current page: a letter typed goes into its text in
@@ -351,12 +338,10 @@ void TestDesk::pageActionsActOnThePageShown()
 void TestDesk::emptyPageSaysHowToWriteIt_data()
 {
     QTest::addColumn<Move>("open");
-    QTest::newRow("a title") << Move([](EditWindow &w, ModalAnswerer &) {
-        w.openPage(QStringLiteral("Semis"));
-    });
-    QTest::newRow("a link") << Move([](EditWindow &w, ModalAnswerer &) {
-        w.openPage(QUrl(QStringLiteral("Semis")));
-    });
+    QTest::newRow("a title") << Move(
+        [](EditWindow &w, ModalAnswerer &) { w.openPage(QStringLiteral("Semis")); });
+    QTest::newRow("a link") << Move(
+        [](EditWindow &w, ModalAnswerer &) { w.openPage(QUrl(QStringLiteral("Semis"))); });
     QTest::newRow("« Nouvelle page »") << Move([](EditWindow &w, ModalAnswerer &answerer) {
         answerer.expect(newPage("Semis"));
         action(w, "actionNouveau")->trigger();
@@ -424,10 +409,10 @@ void TestDesk::goToPageOffersToCreate_data()
         << "Semis" << 0 << QStringList{create.arg("Semis")} << "Semis";
     QTest::newRow("part of a title: the page first, the offer last")
         << "Jar" << 0 << QStringList{"Jardin", create.arg("Jar")} << "Jardin";
-    QTest::newRow("Down to the offer") << "Jar" << 1 << QStringList{"Jardin", create.arg("Jar")}
-                                       << "Jar";
-    QTest::newRow("an existing title: no offer") << "Jardin" << 0 << QStringList{"Jardin"}
-                                                 << "Jardin";
+    QTest::newRow("Down to the offer")
+        << "Jar" << 1 << QStringList{"Jardin", create.arg("Jar")} << "Jar";
+    QTest::newRow("an existing title: no offer")
+        << "Jardin" << 0 << QStringList{"Jardin"} << "Jardin";
     QTest::newRow("spaces around the title are left out")
         << "  Semis " << 0 << QStringList{create.arg("Semis")} << "Semis";
     QTest::newRow("a title that names no file: nothing to offer")
@@ -539,12 +524,12 @@ void TestDesk::menusAroundTheFormsMenus()
     QStringList titles;
     for (QAction *menu : w.menuBar()->actions())
         titles << menu->text();
-    QCOMPARE(titles, (QStringList{"&Wiki", "É&dition", "&Page", "&Affichage", "À propos",
-                                  "A&ide"}));
+    QCOMPARE(titles,
+             (QStringList{"&Wiki", "É&dition", "&Page", "&Affichage", "À propos", "A&ide"}));
     const QList<QAction *> wiki = child<QMenu>(w, "menuWiki")->actions();
     int last = -1;
-    for (const char *name : {"actionOuvrir", "actionNouveau", "actionExporter_en_HTML",
-                             "actionGenIndex"}) {
+    for (const char *name :
+         {"actionOuvrir", "actionNouveau", "actionExporter_en_HTML", "actionGenIndex"}) {
         const int at = wiki.indexOf(action(w, name));
         QVERIFY2(at > last, name);
         last = at;
@@ -554,7 +539,8 @@ void TestDesk::menusAroundTheFormsMenus()
     for (QMenu *menu : w.menuBar()->findChildren<QMenu *>()) {
         const QList<QAction *> entries = menu->actions();
         for (int i = 0; i < entries.size(); ++i) {
-            const bool doubled = i > 0 && entries[i]->isSeparator() && entries[i - 1]->isSeparator();
+            const bool doubled =
+                i > 0 && entries[i]->isSeparator() && entries[i - 1]->isSeparator();
             const bool atAnEnd = (i == 0 || i == entries.size() - 1) && entries[i]->isSeparator();
             QVERIFY2(!doubled && !atAnEnd, qPrintable(menu->objectName()));
         }
