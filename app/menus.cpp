@@ -160,8 +160,9 @@ WindowMenus::WindowMenus(QMainWindow *window, PageTabs *tabs, PageFocus *focus)
     auto *wikiMenu = window->findChild<QMenu *>(QStringLiteral("menuWiki"));
     auto *viewMenu = window->findChild<QMenu *>(QStringLiteral("menuAffichage"));
 
+    // Alt+T: Alt+D is the welcome's « Découvrir l'exemple ».
     QMenu *editMenu =
-        addMenu(bar, viewMenu->menuAction(), "menuEdition", QStringLiteral("É&dition"));
+        addMenu(bar, viewMenu->menuAction(), "menuEdition", QStringLiteral("Édi&tion"));
     undoAction = addPageEntry(editMenu, "actionAnnuler", QStringLiteral("&Annuler"),
                               {QKeySequence(Qt::CTRL | Qt::Key_Z)}, &WindowMenus::undo);
     redoAction = addPageEntry(editMenu, "actionRetablir", QStringLiteral("&Rétablir"),

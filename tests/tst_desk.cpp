@@ -525,7 +525,21 @@ void TestDesk::menusAroundTheFormsMenus()
     for (QAction *menu : w.menuBar()->actions())
         titles << menu->text();
     QCOMPARE(titles,
-             (QStringList{"&Wiki", "É&dition", "&Page", "&Affichage", "À propos", "A&ide"}));
+             (QStringList{"&Wiki", "Édi&tion", "&Page", "&Affichage", "À propos", "A&ide"}));
+    // Each Alt key opens one thing: a menu, or a button of the welcome.
+    QStringList mnemonics;
+    QStringList texts = titles;
+    for (QAbstractButton *button : w.findChildren<QAbstractButton *>())
+        texts << button->text();
+    for (const QString &text : texts) {
+        const int at = text.indexOf('&');
+        if (at >= 0 && at + 1 < text.size() && text[at + 1] != '&') {
+            const QString key = text.mid(at + 1, 1).toLower();
+            QVERIFY2(!mnemonics.contains(key), qPrintable(text));
+            mnemonics << key;
+        }
+    }
+    QVERIFY(mnemonics.contains("d")); // « &Découvrir l'exemple »
     const QList<QAction *> wiki = child<QMenu>(w, "menuWiki")->actions();
     int last = -1;
     for (const char *name :

@@ -165,7 +165,7 @@ void TestEditWindow::formTexts()
                           ", actionHistorique_des_versions, "
                           "actionPages_supprimees, actionSynchroniser, actionConflits, "
                           "actionParametres_de_synchronisation, , actionQuitter",
-                          "É&dition: actionAnnuler, actionRetablir, , actionRechercher, "
+                          "Édi&tion: actionAnnuler, actionRetablir, , actionRechercher, "
                           "actionOccurrence_suivante, actionOccurrence_precedente, "
                           "actionRemplacer_dans_la_page, , actionZoom_avant, actionZoom_arriere, "
                           "actionTaille_normale_du_texte",
