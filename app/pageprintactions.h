@@ -16,10 +16,11 @@ class PageTabs;
 class WTextZone;
 class Wiki;
 
-// « Imprimer… » (Ctrl+P) and « Exporter la page en PDF… » in the Wiki menu: the page of the
-// current tab as its view shows it, edits not yet saved included; the page chosen in the tree
-// when the tree has the keyboard, shown in its tab first. Both are enabled only while a page is
-// open. A PDF file is never written into the wiki's folder, where it would be a page.
+// « Imprimer… » (Ctrl+P) and « Exporter la page en PDF… », given to the menu (WindowMenus puts
+// them in « Page »): the page of the current tab as its view shows it, edits not yet saved
+// included; the page chosen in the tree when the tree has the keyboard, shown in its tab first.
+// Both are enabled only while a page is open. A PDF file is never written into the wiki's
+// folder, where it would be a page.
 class PagePrintActions : public QObject
 {
     Q_OBJECT
