@@ -6,7 +6,9 @@
 #include "app/gotopagedialog.h"
 #include "app/historyactions.h"
 #include "app/journalflow.h"
+#include "app/menus.h"
 #include "app/newwiki.h"
+#include "app/pagefocus.h"
 #include "app/pageprintactions.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
@@ -48,6 +50,7 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
     initPluvoResources();
     ui->setupUi(this);
     tabs = new PageTabs(ui->tabWidget, wiki, this);
+    pageFocus = new PageFocus(ui->tabWidget, tabs, wiki, ui->statusbar, this);
     recovery = new Recovery(this);
     connect(tabs, &PageTabs::editorOpened, this,
             [this](WTextZone *editor) { recovery->watch(editor, wiki->dir()); });
@@ -78,7 +81,8 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
         {this, wiki, tabs, ui->listView, ui->tabWidget, ui->statusbar, ui->menuWiki, searchPanel},
         this);
     connect(renames, &RenameFlow::pageRequested, this, qOverload<QString>(&EditWindow::openPage));
-    new PagePrintActions(this, ui->menuWiki, ui->tabWidget, ui->statusbar, wiki);
+    new PagePrintActions(this, ui->menuWiki, ui->tabWidget, ui->statusbar, wiki,
+                         {ui->listView, tabs});
     history = new HistoryActions(this, ui->menuWiki, ui->listView, ui->tabWidget, ui->statusbar,
                                  wiki, tabs);
     connect(history, &HistoryActions::pageRequested, this,
@@ -90,6 +94,7 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
                     this);
     restoreSession(startFolder);
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
+    new WindowMenus(this, tabs, pageFocus);
     restoreWindowGeometry(this);
 }
 
@@ -247,6 +252,7 @@ void EditWindow::addTab(QWidget *widget, QString title)
 void EditWindow::closeTab(int id)
 {
     tabs->close(id);
+    pageFocus->focusCurrentPage();
 }
 
 // The window closes only when no page's text would be lost: a page whose save failed keeps the
@@ -357,6 +363,7 @@ void EditWindow::createWiki(QString path)
     const int index = tabs->indexOf(home);
     if (index >= 0)
         tabs->editor(index)->editMode();
+    pageFocus->focusCurrentPage(); // in edit mode: no hint to write it
 }
 
 void EditWindow::discoverExample()
@@ -437,7 +444,10 @@ void EditWindow::openPage(QTreeWidgetItem *item)
 
 void EditWindow::openPage(QString title)
 {
+    if (title.isEmpty())
+        return;
     tabs->open(title);
+    pageFocus->focusCurrentPage();
 }
 
 void EditWindow::openPage(QUrl url)

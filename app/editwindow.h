@@ -19,6 +19,7 @@ QT_END_NAMESPACE
 
 class HistoryActions;
 struct ExportOutcome;
+class PageFocus;
 class PageTabs;
 class RenameFlow;
 class Recovery;
@@ -88,6 +89,7 @@ private:
     Ui::EditWindow *ui;
     Wiki *wiki;
     PageTabs *tabs;
+    PageFocus *pageFocus;
     SearchPanel *searchPanel;
     RenameFlow *renames;
     HistoryActions *history;

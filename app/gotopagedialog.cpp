@@ -1,5 +1,7 @@
 #include "app/gotopagedialog.h"
 
+#include "core/titles.h"
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
@@ -10,7 +12,8 @@
 #include <QVBoxLayout>
 
 GoToPageDialog::GoToPageDialog(const QStringList &titles, QWidget *parent)
-    : QDialog(parent), finder(titles), edit(new QLineEdit(this)), list(new QListWidget(this))
+    : QDialog(parent), finder(titles), existing(titles.begin(), titles.end()),
+      edit(new QLineEdit(this)), list(new QListWidget(this))
 {
     setWindowTitle(QStringLiteral("Aller à la page"));
     edit->setObjectName(QStringLiteral("titleEdit"));
@@ -35,10 +38,20 @@ GoToPageDialog::GoToPageDialog(const QStringList &titles, QWidget *parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
+QString GoToPageDialog::createText(const QString &title)
+{
+    return QStringLiteral("Créer la page « ") + title + QStringLiteral(" »");
+}
+
 void GoToPageDialog::search(const QString &typed)
 {
     list->clear();
     list->addItems(finder.find(typed, shownTitles));
+    const QString title = typed.trimmed();
+    if (!title.isEmpty() && !existing.contains(title) && newPageTitleRefusal(title).isEmpty()) {
+        auto *create = new QListWidgetItem(createText(title), list);
+        create->setData(Qt::UserRole, title);
+    }
     if (list->count() > 0)
         list->setCurrentRow(0);
 }
@@ -46,7 +59,10 @@ void GoToPageDialog::search(const QString &typed)
 QString GoToPageDialog::chosenTitle() const
 {
     const QListWidgetItem *item = list->currentItem();
-    return item ? item->text() : QString();
+    if (!item)
+        return QString();
+    const QString created = item->data(Qt::UserRole).toString();
+    return created.isEmpty() ? item->text() : created;
 }
 
 // Up, Down, Page Up and Page Down in the typed text move in the list.

@@ -3,6 +3,7 @@
 #include "app/conflictsdialog.h"
 #include "app/deletedpagesdialog.h"
 #include "app/historydialog.h"
+#include "app/pagefocus.h"
 #include "app/pagetabs.h"
 #include "app/session.h"
 #include "app/syncsettingsdialog.h"
@@ -308,7 +309,7 @@ void HistoryActions::failed(const QString &error)
 
 void HistoryActions::showCurrentPageHistory()
 {
-    showPageHistory(tabs->currentTitle());
+    showPageHistory(chosenPage(tree, tabs));
 }
 
 void HistoryActions::showPageHistory(const QString &title)
@@ -316,9 +317,10 @@ void HistoryActions::showPageHistory(const QString &title)
     if (title.isEmpty() || !wiki->isOpen())
         return;
     if (!isEnabled()) {
-        QMessageBox::information(window, QStringLiteral("Historique de la page"),
-                                 QStringLiteral("L'historique des versions n'est pas activé pour "
-                                                "ce wiki (Wiki > Historique des versions)."));
+        QMessageBox::information(
+            window, QStringLiteral("Historique de la page « ") + title + QStringLiteral(" »"),
+            QStringLiteral("L'historique des versions n'est pas activé pour "
+                           "ce wiki (Wiki > Historique des versions)."));
         return;
     }
     HistoryDialog dialog(wiki->dir(), title, window);

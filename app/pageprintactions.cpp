@@ -1,5 +1,7 @@
 #include "app/pageprintactions.h"
 
+#include "app/pagefocus.h"
+#include "app/pagetabs.h"
 #include "app/statusmessages.h"
 #include "core/wiki.h"
 #include "editor/pagepdf.h"
@@ -31,8 +33,8 @@ QString documentsFolder()
 } // namespace
 
 PagePrintActions::PagePrintActions(QWidget *window, QMenu *wikiMenu, QTabWidget *tabs,
-                                   QStatusBar *statusBar, const Wiki *wiki)
-    : QObject(window), window(window), tabs(tabs), statusBar(statusBar), wiki(wiki)
+                                   QStatusBar *statusBar, const Wiki *wiki, const Pages &pages)
+    : QObject(window), window(window), tabs(tabs), statusBar(statusBar), wiki(wiki), pages(pages)
 {
     printAction = new QAction(QStringLiteral("Imprimer…"), this);
     printAction->setObjectName(QStringLiteral("actionImprimer"));
@@ -66,6 +68,18 @@ WTextZone *PagePrintActions::currentPage() const
     return qobject_cast<WTextZone *>(tabs->currentWidget());
 }
 
+WTextZone *PagePrintActions::chosenPage()
+{
+    if (!pages.tabs)
+        return currentPage();
+    const QString title = ::chosenPage(pages.tree, pages.tabs);
+    if (title.isEmpty())
+        return nullptr;
+    pages.tabs->open(title); // printed as its view shows it
+    const int index = pages.tabs->indexOf(title);
+    return index >= 0 ? pages.tabs->editor(index) : nullptr;
+}
+
 const QTextDocument *PagePrintActions::renderedDocument(WTextZone *page)
 {
     QPointer<PageView> view = page->renderedPage();
@@ -80,7 +94,7 @@ const QTextDocument *PagePrintActions::renderedDocument(WTextZone *page)
 
 void PagePrintActions::print()
 {
-    WTextZone *page = currentPage();
+    WTextZone *page = chosenPage();
     if (!page)
         return;
     QPointer<WTextZone> guard(page);
@@ -96,7 +110,7 @@ void PagePrintActions::print()
 
 void PagePrintActions::exportPdf()
 {
-    WTextZone *page = currentPage();
+    WTextZone *page = chosenPage();
     if (!page)
         return;
     QPointer<WTextZone> guard(page);

@@ -1,5 +1,6 @@
 #include "app/renameflow.h"
 
+#include "app/pagefocus.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
 #include "app/renamedialog.h"
@@ -170,9 +171,7 @@ bool RenameFlow::recoverOpenWiki()
 
 QString RenameFlow::chosenPage() const
 {
-    if (w.tree->hasFocus() && w.tree->currentItem())
-        return itemPageTitle(w.tree->currentItem());
-    return w.tabs->currentTitle();
+    return ::chosenPage(w.tree, w.tabs);
 }
 
 void RenameFlow::renameChosenPage()

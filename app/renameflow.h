@@ -26,10 +26,11 @@ class SearchPanel;
 class Wiki;
 
 // Renaming and deleting pages from the window: « Renommer la page… » (F2), « Supprimer la
-// page… » (Suppr in the page tree) and « Annuler le renommage », in the Wiki menu and in the
-// context menus of the page tree and of the tab bar. Renamer and moveToTrash do the work; this
-// class asks, then makes the tree, the tabs, the search index and the session follow, and tells
-// in the status bar what was done.
+// page… » (Suppr in the page tree) and « Annuler le renommage », in the menu given (WindowMenus
+// puts them in « Page ») and in the context menus of the page tree and of the tab bar. They act
+// on chosenPage(): the tree's page when the tree has the keyboard, else the current tab's.
+// Renamer and moveToTrash do the work; this class asks, then makes the tree, the tabs, the
+// search index and the session follow, and tells in the status bar what was done.
 class RenameFlow : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,8 @@
 #include "app/windowextras.h"
 #include "app/editwindow.h"
+#include "app/pagefocus.h"
 #include "app/session.h"
+#include "editor/wtextzone.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -92,21 +94,24 @@ void addWindowShortcuts(EditWindow *window, QTreeWidget *tree, QTabWidget *tabs)
             window->closeTab(tabs->currentIndex());
     });
 
-    // The tabs in their order on screen, round from the last to the first.
+    // The tabs in their order on screen, round from the last to the first; the keyboard goes
+    // to the page shown, the only one too.
     const auto step = [tabs](int by) {
         if (tabs->count() > 0)
             tabs->setCurrentIndex((tabs->currentIndex() + by + tabs->count()) % tabs->count());
+        giveKeyboardTo(qobject_cast<WTextZone *>(tabs->currentWidget()));
     };
     QAction *next =
         addAction(window, "actionOnglet_suivant", QStringLiteral("Onglet suivant"),
                   {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
                   Qt::WindowShortcut);
     QObject::connect(next, &QAction::triggered, tabs, [step] { step(1); });
-    QAction *previous = addAction(
-        window, "actionOnglet_precedent", QStringLiteral("Onglet précédent"),
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
-        Qt::WindowShortcut);
+    QAction *previous =
+        addAction(window, "actionOnglet_precedent", QStringLiteral("Onglet précédent"),
+                  {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                   QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+                  Qt::WindowShortcut);
     QObject::connect(previous, &QAction::triggered, tabs, [step] { step(-1); });
 
     QAction *quit = addAction(window, "actionQuitter", QStringLiteral("Quitter"),

@@ -35,8 +35,9 @@ void restorePanelsSplitter(QSplitter *splitter);
 // on screen.
 void savePanelsSplitter(const QSplitter *splitter);
 
-// Shortcuts without a menu entry: Enter (or Return) on an item of the page tree opens it as a
-// double click does; Ctrl+W closes the current tab through closeTab(), which asks about
-// unsaved text; Ctrl+Tab and Ctrl+Page Down show the next tab, Ctrl+Shift+Tab and Ctrl+Page Up
-// the previous one, round from the last to the first; Ctrl+Q closes the window.
+// The window's keys: Enter (or Return) on an item of the page tree opens it as a double click
+// does; Ctrl+W closes the current tab through closeTab(), which asks about unsaved text;
+// Ctrl+Tab and Ctrl+Page Down show the next tab, Ctrl+Shift+Tab and Ctrl+Page Up the previous
+// one, round from the last to the first, with the keyboard in its page; Ctrl+Q closes the
+// window. The menus take the last four as entries (WindowMenus).
 void addWindowShortcuts(EditWindow *window, QTreeWidget *tree, QTabWidget *tabs);

@@ -167,15 +167,23 @@ void TestEditWindow::formTexts()
                           "actionNouveau, actionNouvelle_page_depuis_un_modele, "
                           "actionJournal_du_jour, actionJour_precedent, actionJour_suivant, "
                           "actionAller_a_la_page, actionExporter_en_HTML, "
-                          "actionGenIndex, actionImprimer, actionExporter_la_page_en_PDF, "
-                          ", actionRenommer_la_page, actionSupprimer_la_page, "
-                          "actionAnnuler_le_renommage, "
-                          ", actionHistorique_des_versions, actionHistorique_de_la_page, "
+                          "actionGenIndex, "
+                          ", actionHistorique_des_versions, "
                           "actionPages_supprimees, actionSynchroniser, actionConflits, "
-                          "actionParametres_de_synchronisation",
+                          "actionParametres_de_synchronisation, , actionQuitter",
+                          "Édi&tion: actionAnnuler, actionRetablir, , actionRechercher, "
+                          "actionOccurrence_suivante, actionOccurrence_precedente, "
+                          "actionRemplacer_dans_la_page, , actionZoom_avant, actionZoom_arriere, "
+                          "actionTaille_normale_du_texte",
+                          "&Page: actionModifier_ou_voir_la_page, actionEnregistrer, , "
+                          "actionRenommer_la_page, actionSupprimer_la_page, "
+                          "actionAnnuler_le_renommage, actionHistorique_de_la_page, , "
+                          "actionImprimer, actionExporter_la_page_en_PDF, , "
+                          "actionOnglet_suivant, actionOnglet_precedent, actionFermer_l_onglet",
                           "&Affichage: actionAstuces, actionListe_des_pages, actionRecherche, , "
                           "actionVerifier_l_orthographe, actionPolice_a_chasse_fixe",
-                          "À propos: action_de_Qt, action_de_Pluvo"}));
+                          "À propos: action_de_Qt, action_de_Pluvo",
+                          "A&ide: actionRaccourcis_clavier, actionMise_en_forme_des_pages"}));
     QCOMPARE(
         window.findChild<QLabel *>("tipsLabel")->text(),
         QStringLiteral(

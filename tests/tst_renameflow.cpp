@@ -426,11 +426,11 @@ void TestRenameFlow::undoFromTheStatusBarAndTheMenu()
     QVERIFY(!action(window, "actionAnnuler_le_renommage")->isEnabled());
     QVERIFY(!child<QToolButton>(window, "undoRenameButton")->isVisibleTo(&window));
 
-    // Again, undone from the Wiki menu this time.
+    // Again, undone from the Page menu this time.
     answerer.expect(renameTo("Tomates cerises"));
     action(window, "actionRenommer_la_page")->trigger();
     QCOMPARE(snapshot(dir), renamedFiles());
-    QVERIFY(child<QMenu>(window, "menuWiki")
+    QVERIFY(child<QMenu>(window, "menuPage")
                 ->actions()
                 .contains(action(window, "actionAnnuler_le_renommage")));
     action(window, "actionAnnuler_le_renommage")->trigger();
@@ -644,7 +644,7 @@ void TestRenameFlow::contextMenus()
     QTRY_COMPARE(seen, (QStringList{"Renommer la page…|F2", "Supprimer la page…|",
                                     "Historique de la page|", "Fermer l'onglet|"}));
     QCOMPARE(action(window, "actionRenommer_la_page")->shortcut(), QKeySequence(Qt::Key_F2));
-    QVERIFY(child<QMenu>(window, "menuWiki")
+    QVERIFY(child<QMenu>(window, "menuPage")
                 ->actions()
                 .contains(action(window, "actionSupprimer_la_page")));
 }

@@ -59,7 +59,7 @@ private slots:
     void ctrlWClosesCurrentTab();
     void ctrlWWithoutTabs();
     void ctrlQClosesWindow();
-    void menusUnchanged();
+    void menusHoldTheWindowKeys();
     void tabKeys_data();
     void tabKeys();
     void goToPage_data();
@@ -196,8 +196,10 @@ void TestWindowExtras::enterOpensTreeItem()
     QTest::keyClick(tree(window), Qt::Key(key));
     QCOMPARE(tabTexts(window), QStringList{opened});
 
-    // The same as a double click: a second time shows the open tab.
+    // The same as a double click: a second time shows the open tab. (The keyboard went to the
+    // page opened; the user comes back to the tree.)
     window.openPage(QStringLiteral("y"));
+    tree(window)->setFocus();
     QTest::keyClick(tree(window), Qt::Key(key));
     QCOMPARE(tabTexts(window), (QStringList{opened, "y"}));
     QCOMPARE(currentTab(window), opened);
@@ -269,14 +271,25 @@ void TestWindowExtras::ctrlQClosesWindow()
 }
 
 // The shortcuts belong to no menu.
-void TestWindowExtras::menusUnchanged()
+// Enter in the tree stays a key of the tree; the window's keys are entries of the menu Page
+// (Ctrl+W) and Wiki (Ctrl+Q), each in one menu.
+void TestWindowExtras::menusHoldTheWindowKeys()
 {
     EditWindow window;
-    for (const char *name : {"actionOuvrir_la_page", "actionFermer_l_onglet", "actionQuitter"}) {
-        auto *action = window.findChild<QAction *>(QLatin1String(name));
-        QVERIFY2(action, name);
-        QVERIFY2(action->associatedWidgets().size() == 1, name);
-        QVERIFY2(!qobject_cast<QMenu *>(action->associatedWidgets().first()), name);
+    auto *open = window.findChild<QAction *>("actionOuvrir_la_page");
+    QVERIFY(open);
+    QCOMPARE(open->associatedWidgets(), (QList<QWidget *>{tree(window)}));
+    const QList<QPair<const char *, const char *>> entries{{"actionFermer_l_onglet", "menuPage"},
+                                                           {"actionQuitter", "menuWiki"}};
+    for (const auto &entry : entries) {
+        auto *action = window.findChild<QAction *>(QLatin1String(entry.first));
+        QVERIFY2(action, entry.first);
+        QVERIFY2(action->associatedWidgets().contains(&window), entry.first);
+        int menus = 0;
+        for (QWidget *widget : action->associatedWidgets())
+            menus += qobject_cast<QMenu *>(widget) != nullptr;
+        QCOMPARE(menus, 1);
+        QVERIFY(child<QMenu>(window, entry.second)->actions().contains(action));
     }
     QCOMPARE(window.findChild<QAction *>("actionFermer_l_onglet")->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+W")));
@@ -348,7 +361,9 @@ void TestWindowExtras::goToPage_data()
     QTest::newRow("the first match") << "B" << 0 << "category_B";
     QTest::newRow("a match inside a title") << "_" << 0 << "category_B";
     QTest::newRow("Down in the text moves in the list") << "Page" << 1 << "Pages à lire";
-    QTest::newRow("nothing matches: nothing opens") << "inconnue" << 0 << "";
+    QTest::newRow("nothing matches: the page is offered, and opens")
+        << "inconnue" << 0 << "inconnue";
+    QTest::newRow("a title that names no file: nothing opens") << ".cachee" << 0 << "";
 }
 
 // Ctrl+J asks for part of a title; Enter opens the chosen page.
@@ -383,6 +398,12 @@ void TestWindowExtras::goToPage()
         expected << opened;
     QCOMPARE(tabTexts(window), expected);
     QCOMPARE(currentTab(window), expected.last());
+    if (!opened.isEmpty() && !QFile::exists(wiki.path() + "/" + opened)) {
+        // A page that has no file asks at closing: discarded.
+        answerer.expectButton(QMessageBox::Discard);
+        window.closeTab(tabs(window)->currentIndex());
+        QCOMPARE(answerer.pending(), 0);
+    }
     QFile::remove(wiki.path() + "/Pages à lire");
     QFile::remove(wiki.path() + "/Page");
 }
