@@ -38,6 +38,9 @@ public:
     // and edits kept, its file known as it was.
     void retitle(const QString &title);
     const PageStore &store() const { return pages; }
+    // The wiki through which the page and its files are written: the open one, or one of the
+    // document's own on its folder.
+    Wiki *door();
     const QString &title() const { return pageTitle; }
     bool isBound() const { return bound; }
 
@@ -92,11 +95,11 @@ public:
 
     enum class Save
     {
-        Written,    // the file now holds the text
-        Unchanged,  // the file held the text already and was left as it is
-        Reloaded,   // another program changed the file and the document, without edits, follows
-        Kept,       // the user chose to keep the file as another program left it
-        Failed,     // the write failed: error tells why, the file keeps its previous content
+        Written,     // the file now holds the text
+        Unchanged,   // the file held the text already and was left as it is
+        Reloaded,    // another program changed the file and the document, without edits, follows
+        Kept,        // the user chose to keep the file as another program left it
+        Failed,      // the write failed: error tells why, the file keeps its previous content
         NotSaveable, // no page, or the document does not hold the whole page
         Waiting      // another program or thread is changing the wiki: nothing was done, the
                      // save may be tried again in a moment
