@@ -95,11 +95,11 @@ public:
 
     enum class Save
     {
-        Written,     // the file now holds the text
-        Unchanged,   // the file held the text already and was left as it is
-        Reloaded,    // another program changed the file and the document, without edits, follows
-        Kept,        // the user chose to keep the file as another program left it
-        Failed,      // the write failed: error tells why, the file keeps its previous content
+        Written,    // the file now holds the text
+        Unchanged,  // the file held the text already and was left as it is
+        Reloaded,   // another program changed the file and the document, without edits, follows
+        Kept,       // the user chose to keep the file as another program left it
+        Failed,     // the write failed: error tells why, the file keeps its previous content
         NotSaveable, // no page, or the document does not hold the whole page
         Waiting      // another program or thread is changing the wiki: nothing was done, the
                      // save may be tried again in a moment
