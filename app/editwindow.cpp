@@ -1,3 +1,4 @@
+#include "app/attachflow.h"
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
@@ -88,6 +89,7 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
     auto *templates = new TemplateFlow({this, wiki, tabs, ui->menuWiki, ui->actionNouveau}, this);
     new JournalFlow({this, wiki, tabs, ui->menuWiki, templates->command(), welcome, ui->statusbar},
                     this);
+    new AttachFlow({this, tabs, ui->tabWidget, ui->menuWiki, templates->command()}, this);
     restoreSession(startFolder);
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
     restoreWindowGeometry(this);
@@ -442,6 +444,9 @@ void EditWindow::openPage(QString title)
 
 void EditWindow::openPage(QUrl url)
 {
+    // A link to a file of the wiki opens it with the desktop's program.
+    if (openLinkedWikiFile(wiki->dir(), url))
+        return;
     openPage(linkTitle(url));
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+QT_BEGIN_NAMESPACE
+class QAction;
+class QMenu;
+class QTabWidget;
+class QWidget;
+QT_END_NAMESPACE
+
+class PageTabs;
+
+// « Insérer une image / un fichier… », in the Wiki menu: the files chosen are copied into the
+// wiki's folder of files and their markup goes into the current page, in edit mode
+// (editor/attachmentinsert.h), as a paste or a drop of the same files would.
+class AttachFlow : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Window
+    {
+        QWidget *window;
+        PageTabs *tabs;
+        QTabWidget *tabWidget;
+        QMenu *wikiMenu;
+        // The entry of the menu that the command follows (the last entry when null).
+        QAction *after;
+    };
+
+    explicit AttachFlow(const Window &window, QObject *parent = nullptr);
+
+    QAction *command() const { return action; }
+
+public slots:
+    // Asks for the files, then puts them into the current page.
+    void insertFiles();
+
+private:
+    Window w;
+    QAction *action;
+};
+
+// The file of the wiki's folder of files that a link clicked in a page names
+// ("fichiers/rapport.pdf"), or a null string when the link names none: it is then a page.
+QString linkedWikiFile(const QString &wikiDir, const QUrl &url);
+
+// Opens the file that a clicked link names with the desktop's program for it; false when the
+// link names no file of the wiki's folder of files.
+bool openLinkedWikiFile(const QString &wikiDir, const QUrl &url);
