@@ -1,7 +1,7 @@
-#include "app/attachflow.h"
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
+#include "app/attachflow.h"
 #include "app/editorswitches.h"
 #include "app/examplewiki.h"
 #include "app/gotopagedialog.h"
@@ -89,7 +89,9 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
     auto *templates = new TemplateFlow({this, wiki, tabs, ui->menuWiki, ui->actionNouveau}, this);
     new JournalFlow({this, wiki, tabs, ui->menuWiki, templates->command(), welcome, ui->statusbar},
                     this);
-    new AttachFlow({this, tabs, ui->tabWidget, ui->menuWiki, templates->command()}, this);
+    new AttachFlow({this, tabs, ui->tabWidget, ui->menuWiki,
+                    findChild<QAction *>(QStringLiteral("actionExporter_la_page_en_PDF"))},
+                   this);
     restoreSession(startFolder);
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
     restoreWindowGeometry(this);

@@ -144,6 +144,7 @@ void TestEditWindow::formTexts()
         {"action_de_Pluvo", "...de Pluvo|"},
         {"actionExporter_en_HTML", "&Exporter en HTML|Ctrl+E"},
         {"actionGenIndex", "&Générer une page d'index|Ctrl+G"},
+        {"actionInserer_une_image_un_fichier", "&Insérer une image / un fichier…|"},
         {"actionHistorique_des_versions", "&Historique des versions|"},
         {"actionHistorique_de_la_page", "Historique de la &page|Ctrl+Shift+H"},
         {"actionPages_supprimees", "Pages supprimées|"},
@@ -168,6 +169,7 @@ void TestEditWindow::formTexts()
                           "actionJournal_du_jour, actionJour_precedent, actionJour_suivant, "
                           "actionAller_a_la_page, actionExporter_en_HTML, "
                           "actionGenIndex, actionImprimer, actionExporter_la_page_en_PDF, "
+                          "actionInserer_une_image_un_fichier, "
                           ", actionRenommer_la_page, actionSupprimer_la_page, "
                           "actionAnnuler_le_renommage, "
                           ", actionHistorique_des_versions, actionHistorique_de_la_page, "
