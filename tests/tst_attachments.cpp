@@ -1,3 +1,5 @@
+#include "app/attachflow.h"
+#include "app/editwindow.h"
 #include "childprocess.h"
 #include "core/attachments.h"
 #include "core/wiki.h"
@@ -5,6 +7,7 @@
 #include "core/wikiwrite.h"
 #include "editor/pageview.h"
 #include "editor/wtextzone.h"
+#include "modalanswerer.h"
 #include "testfiles.h"
 #include "testsettings.h"
 #include "windowdriver.h"
@@ -37,10 +40,14 @@ private slots:
     void folderThatIsNoFolder();
     void sameNameTwice();
     void pasteImage();
+    void pasteTextWithPicture();
     void dropFiles();
     void viewShowsWikiImage_data();
     void viewShowsWikiImage();
     void exportCarriesFiles();
+    void windowExportAndCommand();
+    void linkedFiles_data();
+    void linkedFiles();
     void pagesUnchanged();
 };
 
@@ -81,15 +88,17 @@ QList<QSize> shownImageSizes(QTextDocument *document)
     return sizes;
 }
 
-// Whether every src and href of the HTML file leads to an existing file, as a browser resolves
-// them against the file's own URL; the first that does not.
-QString brokenReference(const QString &htmlPath)
+// Whether every src and href of the HTML file that begins with prefix leads to an existing
+// file, as a browser resolves them against the file's own URL; the first that does not.
+QString brokenReference(const QString &htmlPath, const QString &prefix = QString())
 {
     const QString html = QString::fromUtf8(readFile(htmlPath));
     const QRegularExpression attribute(QStringLiteral("(?:src|href)=\"([^\"]*)\""));
     const QUrl base = QUrl::fromLocalFile(htmlPath);
     for (auto it = attribute.globalMatch(html); it.hasNext();) {
         const QString value = it.next().captured(1);
+        if (!value.startsWith(prefix))
+            continue;
         const QUrl target = base.resolved(QUrl(value));
         if (!target.isLocalFile() || !QFileInfo(target.toLocalFile()).isFile())
             return value;
@@ -272,6 +281,29 @@ void TestAttachments::pasteImage()
     QCOMPARE(shownImageSizes(view->document()), QList<QSize>{QSize(7, 5)});
 }
 
+// Some programs copy a text with a picture of it: the text is what is pasted, and no file is
+// made.
+void TestAttachments::pasteTextWithPicture()
+{
+    QTemporaryDir dir;
+    Wiki wiki;
+    wiki.open(dir.path());
+    WTextZone zone;
+    zone.setWiki(&wiki);
+    zone.setTitle("Notes");
+    zone.show();
+    zone.editMode();
+    auto *data = new QMimeData;
+    data->setText("du texte");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    data->setImageData(image);
+    QApplication::clipboard()->setMimeData(data);
+    QTest::keyClick(child<QPlainTextEdit>(zone, "plainTextEdit"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editedText(zone), QString("du texte"));
+    QVERIFY(!QFileInfo::exists(dir.path() + "/fichiers"));
+}
+
 // Files dropped on the page in edit mode: copied with their own names, made unique, an image
 // shown and any other file linked; the file already there is left as it was.
 void TestAttachments::dropFiles()
@@ -376,6 +408,62 @@ void TestAttachments::exportCarriesFiles()
     QCOMPARE(brokenReference(dest.path() + "/Jardin.html"), QString());
     const QString html = QString::fromUtf8(readFile(dest.path() + "/Jardin.html"));
     QVERIFY2(html.contains("<img src=\"fichiers/vue%20du%20jardin.png\">"), qPrintable(html));
+}
+
+// The window's export copies the folder as pluvo-export does; the window's command is there
+// once a page is open.
+void TestAttachments::windowExportAndCommand()
+{
+    QTemporaryDir dir, site;
+    QVERIFY(QDir().mkpath(dir.path() + "/fichiers"));
+    writeFile(dir.path() + "/fichiers/plan.pdf", "%PDF");
+    writeFile(dir.path() + "/Jardin", attachmentLinkMarkup("plan.pdf").toUtf8());
+    EditWindow window;
+    window.openWiki(dir.path());
+    QAction *command = action(window, "actionInserer_une_image_un_fichier");
+    QVERIFY(command);
+    QVERIFY(!command->isEnabled());
+    window.openPage(QStringLiteral("Jardin"));
+    QVERIFY(command->isEnabled());
+
+    ModalAnswerer answerer;
+    answerer.expect([](QWidget *w) { qobject_cast<QDialog *>(w)->accept(); }); // options
+    answerer.expectButton(QMessageBox::Ok);
+    window.exportWiki(site.path());
+    QCOMPARE(answerer.seen.last(), QStringLiteral("Exporté !|Exportation terminée !"));
+    QCOMPARE(readFile(site.path() + "/fichiers/plan.pdf"), QByteArray("%PDF"));
+    QVERIFY(readFile(site.path() + "/Jardin.html").contains("href=\"fichiers/plan.pdf\""));
+    QCOMPARE(brokenReference(site.path() + "/Jardin.html", "fichiers/"), QString());
+}
+
+// A link clicked in a page names a file of the folder, which opens with the desktop's program,
+// or a page.
+void TestAttachments::linkedFiles_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("file"); // empty: a page
+    QTest::newRow("file") << "fichiers/plan%20du%20jardin.pdf"
+                          << "plan du jardin.pdf";
+    QTest::newRow("missing file") << "fichiers/absent.pdf"
+                                  << "";
+    QTest::newRow("page") << "Accueil"
+                          << "";
+    QTest::newRow("out of the folder") << "fichiers/../Accueil"
+                                       << "";
+    QTest::newRow("other site") << "https://exemple.fr/fichiers/plan.pdf"
+                                << "";
+}
+
+void TestAttachments::linkedFiles()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, file);
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/Accueil", "");
+    QVERIFY(QDir().mkpath(dir.path() + "/fichiers"));
+    writeFile(dir.path() + "/fichiers/plan du jardin.pdf", "%PDF");
+    const QString expected = file.isEmpty() ? QString() : dir.path() + "/fichiers/" + file;
+    QCOMPARE(linkedWikiFile(dir.path(), QUrl(link)), expected);
 }
 
 // A wiki with a folder of files lists exactly the pages it listed without it.
