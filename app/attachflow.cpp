@@ -3,6 +3,8 @@
 #include "app/pagetabs.h"
 #include "core/attachments.h"
 #include "core/pagestore.h"
+#include "core/wiki.h"
+#include "core/wikiwrite.h"
 #include "editor/wtextzone.h"
 
 #include <QAction>
@@ -59,4 +61,50 @@ bool openLinkedWikiFile(const QString &wikiDir, const QUrl &url)
         return false;
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     return true;
+}
+
+QStringList filesOnlyUsedBy(const Wiki &wiki, const QString &title)
+{
+    const PageStore &store = wiki.store();
+    QString text;
+    if (!store.readText(title, &text))
+        return QStringList();
+    QStringList files;
+    for (const QString &name : attachmentsOfText(text)) {
+        const QString path = attachmentPath(wiki.dir(), name);
+        if (!path.isNull() && PageStore::regularFileSize(path) >= 0)
+            files << name;
+    }
+    for (const QString &other : store.titles()) {
+        if (files.isEmpty())
+            break;
+        if (other == title)
+            continue;
+        QString otherText;
+        if (!store.readText(other, &otherText))
+            return QStringList();
+        // Only a page that names the folder can use its files.
+        if (!otherText.contains(attachmentsFolderName()))
+            continue;
+        for (const QString &used : attachmentsOfText(otherText))
+            files.removeAll(used);
+    }
+    return files;
+}
+
+QStringList trashWikiFiles(Wiki *wiki, const QStringList &names)
+{
+    QStringList failures;
+    const bool ran = wiki->change(
+        [&](WikiWrite &write) {
+            for (const QString &name : names) {
+                QString error;
+                if (!write.trashFile(name, &error))
+                    failures << QStringLiteral("« ") + name + QStringLiteral(" » : ") + error;
+            }
+        },
+        Wiki::Wait::No);
+    if (!ran)
+        failures << Wiki::busyReason();
+    return failures;
 }

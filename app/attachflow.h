@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 QT_BEGIN_NAMESPACE
@@ -12,6 +13,7 @@ class QWidget;
 QT_END_NAMESPACE
 
 class PageTabs;
+class Wiki;
 
 // « Insérer une image / un fichier… », in the Wiki menu: the files chosen are copied into the
 // wiki's folder of files and their markup goes into the current page, in edit mode
@@ -51,3 +53,12 @@ QString linkedWikiFile(const QString &wikiDir, const QUrl &url);
 // Opens the file that a clicked link names with the desktop's program for it; false when the
 // link names no file of the wiki's folder of files.
 bool openLinkedWikiFile(const QString &wikiDir, const QUrl &url);
+
+// The files of the wiki's folder of files that the page titled title refers to and no other
+// page does, for the question of its deletion. None when a page cannot be read (it might use
+// them).
+QStringList filesOnlyUsedBy(const Wiki &wiki, const QString &title);
+
+// Puts the files of the folder of files into the user's trash through the wiki's door; one
+// French line for each file that could not be.
+QStringList trashWikiFiles(Wiki *wiki, const QStringList &names);

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -216,6 +217,38 @@ QString attachmentNameOfSource(const QString &source)
     if (!attachmentNameRefusal(name).isEmpty())
         return QString();
     return name;
+}
+
+QString attachmentPath(const QString &dir, const QString &name, QString *error)
+{
+    const QString refusal = attachmentNameRefusal(name);
+    if (!refusal.isEmpty()) {
+        failWith(error, QStringLiteral("« ") + name + QStringLiteral(" » : ") + refusal);
+        return QString();
+    }
+    const QString folder = attachmentsFolder(dir);
+    struct stat info;
+    if (dir.isEmpty() || !isRealFolder(QFile::encodeName(folder), &info)) {
+        failWith(error, notFolderReason(folder));
+        return QString();
+    }
+    return folder + QLatin1Char('/') + name;
+}
+
+QStringList attachmentsOfText(const QString &text)
+{
+    static const QRegularExpression attribute(
+        QStringLiteral("(?:src|href)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (auto it = attribute.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QString value = match.captured(1).isNull() ? match.captured(2) : match.captured(1);
+        const QString name = attachmentNameOfSource(value);
+        if (!name.isNull() && !names.contains(name))
+            names << name;
+    }
+    return names;
 }
 
 bool addAttachment(const QString &dir, const QString &name, const QByteArray &bytes,

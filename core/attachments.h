@@ -44,6 +44,14 @@ QString attachmentLinkMarkup(const QString &name);
 // inverse), or a null string when it names none.
 QString attachmentNameOfSource(const QString &source);
 
+// The path of the file named name in the folder of the wiki dir, or a null string with the
+// reason when name is refused or the folder is none of the wiki's own (a link, a file).
+QString attachmentPath(const QString &dir, const QString &name, QString *error = nullptr);
+
+// The names of the files of the folder that a page's text refers to, in src and href
+// attributes written as attachmentSource writes them, each once, in the order met.
+QStringList attachmentsOfText(const QString &text);
+
 // Puts bytes into a new file of the folder of the wiki dir (made when missing), under name or,
 // when a file has that name, the first free numberedAttachmentName; never replaces a file.
 // written receives the name taken. The file reaches the disk before it takes its name. Only

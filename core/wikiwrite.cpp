@@ -75,6 +75,13 @@ bool WikiWrite::addFile(const QString &name, const QByteArray &bytes, QString *w
     return addAttachment(pages.dir(), name, bytes, written, error);
 }
 
+bool WikiWrite::trashFile(const QString &name, QString *error)
+{
+    const QString path = attachmentPath(pages.dir(), name, error);
+    QString trashed;
+    return !path.isNull() && moveToTrash(path, &trashed, error);
+}
+
 void WikiWrite::note(const PageChange &change)
 {
     made << change;

@@ -1,5 +1,6 @@
 #include "app/attachflow.h"
 #include "app/editwindow.h"
+#include "app/renameflow.h"
 #include "childprocess.h"
 #include "core/attachments.h"
 #include "core/wiki.h"
@@ -12,6 +13,7 @@
 #include "testsettings.h"
 #include "windowdriver.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QImage>
@@ -49,6 +51,8 @@ private slots:
     void linkedFiles_data();
     void linkedFiles();
     void pagesUnchanged();
+    void deletePageAndItsFiles_data();
+    void deletePageAndItsFiles();
 };
 
 namespace {
@@ -484,6 +488,52 @@ void TestAttachments::pagesUnchanged()
     QCOMPARE(wiki.model().pageFiles, (QStringList{"Accueil", "category_Maison", "Jardin"}));
     QCOMPARE(wiki.model().categories, without.categories);
     QCOMPARE(wiki.model().uncategorizedPages, without.uncategorizedPages);
+}
+
+// Deleting a page asks whether the files that only it uses go too: the files another page uses
+// are never offered, and the files stay unless the user says so.
+void TestAttachments::deletePageAndItsFiles_data()
+{
+    QTest::addColumn<bool>("alsoFiles");
+    QTest::newRow("files kept") << false;
+    QTest::newRow("files trashed") << true;
+}
+
+void TestAttachments::deletePageAndItsFiles()
+{
+    QFETCH(bool, alsoFiles);
+    QTemporaryDir root;
+    const QString dir = root.path() + "/wiki";
+    QVERIFY(QDir().mkpath(dir + "/fichiers"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + "/donnees"));
+    writeFile(dir + "/fichiers/seule.png", pngBytes(2, 2));
+    writeFile(dir + "/fichiers/commune.pdf", "%PDF");
+    writeFile(dir + "/Radis",
+              (attachmentImageMarkup("seule.png") + "\n" + attachmentLinkMarkup("commune.pdf") +
+               "\n<img src=\"fichiers/absente.png\">")
+                  .toUtf8());
+    writeFile(dir + "/Carottes", attachmentLinkMarkup("commune.pdf").toUtf8());
+
+    EditWindow window;
+    window.openWiki(dir);
+    ModalAnswerer answerer;
+    QString offered;
+    answerer.expect([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box && box->checkBox());
+        offered = box->checkBox()->text();
+        QVERIFY(!box->checkBox()->isChecked());
+        box->checkBox()->setChecked(alsoFiles);
+        box->button(QMessageBox::Yes)->click();
+    });
+    window.findChild<RenameFlow *>()->deletePage(QStringLiteral("Radis"));
+    QCOMPARE(answerer.unexpected, 0);
+    QCOMPARE(offered, QStringLiteral("Mettre aussi à la corbeille les fichiers que seule cette "
+                                     "page utilise : seule.png"));
+    QVERIFY(!QFileInfo::exists(dir + "/Radis"));
+    QCOMPARE(entries(dir + "/fichiers"),
+             alsoFiles ? QStringList{"commune.pdf"} : (QStringList{"commune.pdf", "seule.png"}));
+    QCOMPARE(QFileInfo::exists(root.path() + "/donnees/Trash/files/seule.png"), alsoFiles);
 }
 
 QTEST_MAIN(TestAttachments)
