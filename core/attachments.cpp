@@ -81,8 +81,9 @@ bool ensureFolder(const QString &path, bool *made, QString *error)
     return true;
 }
 
-// A new hidden file in folder, open for writing; -1 when none can be made.
-int createTemporaryIn(const QByteArray &folder, QByteArray *name)
+// A new hidden file in the folder open as folderFd, open for writing; -1 when none can be
+// made. name receives its name.
+int createTemporaryIn(int folderFd, QByteArray *name)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -90,12 +91,29 @@ int createTemporaryIn(const QByteArray &folder, QByteArray *name)
         const quint32 value = QRandomGenerator::global()->generate();
         for (int i = 0; i < 6; ++i)
             suffix[i] = letters[(value >> (5 * i)) % 62];
-        *name = folder + "/.pluvo-" + suffix;
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        *name = ".pluvo-" + suffix;
+        const int fd =
+            ::openat(folderFd, name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+// Renames from to to inside the folder open as folderFd, unless something is at to (EEXIST).
+bool renameInFolder(int folderFd, const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    // File systems that cannot refuse to replace.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat info;
+    if (::fstatat(folderFd, to.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folderFd, from.constData(), folderFd, to.constData()) == 0;
 }
 
 bool sameFolder(const QString &a, const QString &b)
@@ -263,15 +281,26 @@ bool addAttachment(const QString &dir, const QString &name, const QByteArray &by
     bool made = false;
     if (!ensureFolder(folder, &made, error))
         return false;
-    const QByteArray encodedFolder = QFile::encodeName(folder);
+    // Everything happens in the folder opened once, never through a link: what is written
+    // stays in the wiki whatever the path would lead to a moment later.
+    const int folderFd = ::open(QFile::encodeName(folder).constData(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return failWith(error, errno == ELOOP || errno == ENOTDIR
+                                   ? notFolderReason(folder)
+                                   : fileErrorText(errno, QString()));
     QByteArray temporary;
-    const int fd = createTemporaryIn(encodedFolder, &temporary);
-    if (fd < 0)
-        return failWith(error, fileErrorText(errno ? errno : EEXIST, QString()));
+    const int fd = createTemporaryIn(folderFd, &temporary);
+    if (fd < 0) {
+        const int saved = errno ? errno : EEXIST;
+        ::close(folderFd);
+        return failWith(error, fileErrorText(saved, QString()));
+    }
     if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
         const int saved = errno;
         ::close(fd);
-        ::unlink(temporary.constData());
+        ::unlinkat(folderFd, temporary.constData(), 0);
+        ::close(folderFd);
         return failWith(error, fileErrorText(saved, QString()));
     }
     ::close(fd);
@@ -279,9 +308,9 @@ bool addAttachment(const QString &dir, const QString &name, const QByteArray &by
         const QString candidate = numberedAttachmentName(name, n);
         if (!attachmentNameRefusal(candidate).isEmpty())
             break;
-        const QByteArray target = encodedFolder + '/' + QFile::encodeName(candidate);
-        if (renameNoReplace(temporary, target)) {
-            syncFolder(encodedFolder);
+        if (renameInFolder(folderFd, temporary, QFile::encodeName(candidate))) {
+            ::fsync(folderFd);
+            ::close(folderFd);
             if (made)
                 syncFolder(QFile::encodeName(dir));
             *written = candidate;
@@ -289,11 +318,13 @@ bool addAttachment(const QString &dir, const QString &name, const QByteArray &by
         }
         if (errno != EEXIST) {
             const int saved = errno;
-            ::unlink(temporary.constData());
+            ::unlinkat(folderFd, temporary.constData(), 0);
+            ::close(folderFd);
             return failWith(error, fileErrorText(saved, QString()));
         }
     }
-    ::unlink(temporary.constData());
+    ::unlinkat(folderFd, temporary.constData(), 0);
+    ::close(folderFd);
     return failWith(error, QStringLiteral("aucun nom libre pour « ") + name +
                                QStringLiteral(" » dans « ") + folder + QStringLiteral(" »"));
 }
