@@ -3,6 +3,7 @@
 #include "app/renameflow.h"
 #include "childprocess.h"
 #include "core/attachments.h"
+#include "core/pagelimits.h"
 #include "core/wiki.h"
 #include "core/wikimodel.h"
 #include "core/wikiwrite.h"
@@ -23,6 +24,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 // Pictures and files brought into pages: copied into the wiki's folder « fichiers » through the
 // wiki's door, shown by the view, carried by the export, and never taken for pages.
@@ -46,6 +49,8 @@ private slots:
     void dropFiles();
     void viewShowsWikiImage_data();
     void viewShowsWikiImage();
+    void hostileFilesOfTheFolder_data();
+    void hostileFilesOfTheFolder();
     void exportCarriesFiles();
     void windowExportAndCommand();
     void linkedFiles_data();
@@ -386,6 +391,31 @@ void TestAttachments::viewShowsWikiImage()
     QTRY_COMPARE(shown.count(), 1);
     QDir::setCurrent(before);
     QCOMPARE(shownImageSizes(view.document()), QList<QSize>{QSize(9, 4)});
+}
+
+// A relative source read in the wiki folder keeps the view's guards: a FIFO, a folder or a file
+// too large show as a missing image, and the view does not wait.
+void TestAttachments::hostileFilesOfTheFolder_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "dossier";
+    QTest::newRow("too large") << "huge.png";
+}
+
+void TestAttachments::hostileFilesOfTheFolder()
+{
+    QFETCH(QString, name);
+    QTemporaryDir wiki;
+    const QString folder = wiki.path() + "/fichiers";
+    QVERIFY(QDir().mkpath(folder + "/dossier"));
+    QCOMPARE(::mkfifo(QFile::encodeName(folder + "/fifo").constData(), 0600), 0);
+    makeSparse(folder + "/huge.png", maxResourceSize + 1);
+    PageView view;
+    view.setStore(PageStore(wiki.path()));
+    view.showPage("avant" + attachmentImageMarkup(name) + "après");
+    QCOMPARE(view.toPlainText().right(5), QString("après"));
+    QCOMPARE(shownImageSizes(view.document()), QList<QSize>{PageView::missingImage().size()});
 }
 
 // pluvo-export copies the folder beside the pages: the exported page's image and link lead to
