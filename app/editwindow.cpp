@@ -1,6 +1,7 @@
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
+#include "app/attachflow.h"
 #include "app/editorswitches.h"
 #include "app/examplewiki.h"
 #include "app/gotopagedialog.h"
@@ -92,6 +93,9 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
     auto *templates = new TemplateFlow({this, wiki, tabs, ui->menuWiki, ui->actionNouveau}, this);
     new JournalFlow({this, wiki, tabs, ui->menuWiki, templates->command(), welcome, ui->statusbar},
                     this);
+    new AttachFlow({this, tabs, ui->tabWidget, ui->menuWiki,
+                    findChild<QAction *>(QStringLiteral("actionExporter_la_page_en_PDF"))},
+                   this);
     restoreSession(startFolder);
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
     new WindowMenus(this, tabs, pageFocus);
@@ -452,6 +456,9 @@ void EditWindow::openPage(QString title)
 
 void EditWindow::openPage(QUrl url)
 {
+    // A link to a file of the wiki opens it with the desktop's program.
+    if (openLinkedWikiFile(wiki->dir(), url))
+        return;
     openPage(linkTitle(url));
 }
 

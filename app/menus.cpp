@@ -193,6 +193,7 @@ WindowMenus::WindowMenus(QMainWindow *window, PageTabs *tabs, PageFocus *focus)
                               {QKeySequence(Qt::CTRL | Qt::Key_S)}, &WindowMenus::save);
     // The entries of the page, from « Wiki » or from the window's keys, in this order.
     const QList<QList<const char *>> pageGroups{
+        {"actionInserer_une_image_un_fichier"},
         {"actionRenommer_la_page", "actionSupprimer_la_page", "actionAnnuler_le_renommage",
          "actionHistorique_de_la_page"},
         {"actionImprimer", "actionExporter_la_page_en_PDF"},

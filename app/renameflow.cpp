@@ -1,5 +1,6 @@
 #include "app/renameflow.h"
 
+#include "app/attachflow.h"
 #include "app/pagefocus.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -429,6 +431,13 @@ void RenameFlow::deletePage(QString title)
                                        "être restauré."),
                     QMessageBox::Yes | QMessageBox::Cancel, w.window);
     box.setInformativeText(details);
+    // The pictures and files that only this page uses may go with it, when the user says so.
+    const QStringList ownFiles = filesOnlyUsedBy(*w.wiki, title);
+    if (!ownFiles.isEmpty())
+        box.setCheckBox(new QCheckBox(
+            QStringLiteral("Mettre aussi à la corbeille les fichiers que seule cette page "
+                           "utilise : ") +
+            ownFiles.join(QStringLiteral(", "))));
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Supprimer"));
     box.setDefaultButton(QMessageBox::Cancel);
     if (box.exec() != QMessageBox::Yes)
@@ -444,6 +453,14 @@ void RenameFlow::deletePage(QString title)
                                  QStringLiteral(" n'a pas pu être mise à la corbeille : ") + error +
                                  QLatin1Char('.'));
         return;
+    }
+    if (box.checkBox() && box.checkBox()->isChecked()) {
+        const QStringList failures = trashWikiFiles(w.wiki, ownFiles);
+        if (!failures.isEmpty())
+            QMessageBox::warning(w.window, QStringLiteral("Fichiers non supprimés"),
+                                 QStringLiteral("Ces fichiers de la page n'ont pas pu être mis à "
+                                                "la corbeille :\n") +
+                                     failures.join(QLatin1Char('\n')));
     }
     const int index = w.tabs->indexOf(title);
     if (index >= 0) {

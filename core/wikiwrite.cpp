@@ -1,5 +1,6 @@
 #include "core/wikiwrite.h"
 
+#include "core/attachments.h"
 #include "core/trash.h"
 
 bool WikiWrite::noted(bool done, PageChange::Kind kind, const QString &title)
@@ -65,6 +66,20 @@ bool WikiWrite::movePage(const QString &from, const QString &to, QString *error)
 bool WikiWrite::syncPages(const QStringList &titles, QString *error)
 {
     return pages.syncPages(titles, error);
+}
+
+// Files of the folder of files are no pages: no view hears of them.
+bool WikiWrite::addFile(const QString &name, const QByteArray &bytes, QString *written,
+                        QString *error)
+{
+    return addAttachment(pages.dir(), name, bytes, written, error);
+}
+
+bool WikiWrite::trashFile(const QString &name, QString *error)
+{
+    const QString path = attachmentPath(pages.dir(), name, error);
+    QString trashed;
+    return !path.isNull() && moveToTrash(path, &trashed, error);
 }
 
 void WikiWrite::note(const PageChange &change)

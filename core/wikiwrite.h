@@ -38,6 +38,14 @@ public:
     // As PageStore::syncPages.
     bool syncPages(const QStringList &titles, QString *error = nullptr);
 
+    // Puts bytes into a new file of the wiki's folder of files, which is no page
+    // (core/attachments.h): under name, or the first free name made from it, never replacing a
+    // file and never outside that folder. written receives the name taken.
+    bool addFile(const QString &name, const QByteArray &bytes, QString *written,
+                 QString *error = nullptr);
+    // Puts the file named name of the folder of files into the user's trash.
+    bool trashFile(const QString &name, QString *error = nullptr);
+
     // Notes a change made to a page file by other means than the calls above (a checkout).
     void note(const PageChange &change);
 

@@ -254,6 +254,17 @@ bool PageDocument::reloadIfChangedOnDisk()
     return false;
 }
 
+Wiki *PageDocument::door()
+{
+    if (wiki)
+        return wiki;
+    if (!ownWiki) {
+        ownWiki = new Wiki(this);
+        ownWiki->attach(pages.dir());
+    }
+    return ownWiki;
+}
+
 PageDocument::Save PageDocument::save(const Questions &questions, QString *error,
                                       PageEncoding *encodingBefore)
 {
@@ -266,14 +277,7 @@ PageDocument::Save PageDocument::save(const Questions &questions, QString *error
     if (unreadable && (current.isEmpty() || !questions.replaceUnreadableFile()))
         return Save::Kept;
 
-    Wiki *door = wiki;
-    if (!door) {
-        if (!ownWiki) {
-            ownWiki = new Wiki(this);
-            ownWiki->attach(pages.dir());
-        }
-        door = ownWiki;
-    }
+    Wiki *door = this->door();
     // The check of the file and the write are one step under the wiki's lock, so that no other
     // writer (a sync, a rename, another window) comes between them. The question is asked with
     // the lock released; the write that follows the answer replaces only the file the user was

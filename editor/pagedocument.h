@@ -38,6 +38,9 @@ public:
     // and edits kept, its file known as it was.
     void retitle(const QString &title);
     const PageStore &store() const { return pages; }
+    // The wiki through which the page and its files are written: the open one, or one of the
+    // document's own on its folder.
+    Wiki *door();
     const QString &title() const { return pageTitle; }
     bool isBound() const { return bound; }
 

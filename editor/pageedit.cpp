@@ -1,5 +1,6 @@
 #include "editor/pageedit.h"
 
+#include "editor/attachmentinsert.h"
 #include "editor/markuphighlighter.h"
 #include "editor/pagedocument.h"
 #include "editor/spelling.h"
@@ -13,6 +14,7 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -89,8 +91,37 @@ void PageEdit::keyPressEvent(QKeyEvent *event)
         completion->update();
 }
 
+bool PageEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return (pageDocument && bringsAttachments(source)) ||
+           QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void PageEdit::insertAttached(const Attached &attached)
+{
+    if (!attached.markup.isEmpty())
+        insert(attached.markup);
+    if (!attached.failures.isEmpty())
+        QMessageBox::warning(this, QStringLiteral("Fichier non inséré"),
+                             QStringLiteral("Ces fichiers n'ont pas pu être copiés dans le "
+                                            "wiki :\n") +
+                                 attached.failures.join(QLatin1Char('\n')));
+}
+
+void PageEdit::attachFiles(const QStringList &paths)
+{
+    if (!pageDocument || isReadOnly() || paths.isEmpty())
+        return;
+    insertAttached(::attachFiles(pageDocument->door(), paths));
+}
+
 void PageEdit::insertFromMimeData(const QMimeData *source)
 {
+    if (pageDocument && !isReadOnly() && bringsAttachments(source)) {
+        insertAttached(attachMimeData(pageDocument->door(), pageDocument->title(), source,
+                                      QDateTime::currentDateTime()));
+        return;
+    }
     if (pageDocument && !isReadOnly() && source->hasText()) {
         insert(source->text());
         return;

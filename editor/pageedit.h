@@ -6,6 +6,7 @@ QT_BEGIN_NAMESPACE
 class QMenu;
 QT_END_NAMESPACE
 
+struct Attached;
 class MarkupHighlighter;
 class PageDocument;
 class TitleCompletion;
@@ -30,14 +31,20 @@ public:
     QMenu *createContextMenu(const QPoint &pos);
     // The fixed-width font of the system, or the usual one; the size stays.
     void setFixedFont(bool fixed);
+    // Copies the files into the wiki and inserts their markup at the cursor
+    // (editor/attachmentinsert.h); the files that could not be copied are said in a message box.
+    void attachFiles(const QStringList &paths);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    // Files and images (pasted or dropped) go into the wiki, their markup into the page.
     void insertFromMimeData(const QMimeData *source) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void insert(const QString &text);
+    void insertAttached(const Attached &attached);
 
     PageDocument *pageDocument = nullptr;
     MarkupHighlighter *highlighter = nullptr;

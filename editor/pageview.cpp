@@ -27,10 +27,14 @@ namespace {
 class RenderedDocument : public QTextDocument
 {
 public:
+    explicit RenderedDocument(const QString &folder) : folder(folder) {}
     QVariant loadResource(int type, const QUrl &name) override
     {
-        return PageView::pageResource(type, name);
+        return PageView::pageResource(type, PageView::resourceInWiki(folder, name));
     }
+
+private:
+    const QString folder;
 };
 
 QString renderingNote()
@@ -115,7 +119,7 @@ void PageView::renderInBackground(const QString &text)
     auto made = std::make_shared<Rendering>();
     rendering = made;
     QThread *worker = QThread::create([this, text, pages, gui, made] {
-        auto page = std::make_unique<RenderedDocument>();
+        auto page = std::make_unique<RenderedDocument>(pages.dir());
         page->setHtml(wikiToLongPageHtml(lineFeedText(text)));
         if (made->cancelled)
             return;
@@ -223,7 +227,16 @@ static QByteArray dataUrlContent(const QUrl &url)
 // document, and the image handler after it, would open the file themselves.
 QVariant PageView::loadResource(int type, const QUrl &name)
 {
-    return pageResource(type, name);
+    return pageResource(type, resourceInWiki(store.dir(), name));
+}
+
+QUrl PageView::resourceInWiki(const QString &folder, const QUrl &name)
+{
+    const QString path = name.path();
+    if (folder.isEmpty() || !name.scheme().isEmpty() || !name.authority().isEmpty() ||
+        path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char(':')))
+        return name;
+    return QUrl::fromLocalFile(folder + QLatin1Char('/') + path);
 }
 
 QVariant PageView::pageResource(int type, const QUrl &name)

@@ -15,7 +15,8 @@ QT_END_NAMESPACE
 // The rendered view of a page. It renders short pages as HTML at once, longer ones away from
 // the window's thread (showing a note meanwhile), and shows the longest as plain text under a
 // note. It loads the images and style sheets that a page refers to only from regular files of
-// bounded size: anything else shows as a missing image.
+// bounded size: anything else shows as a missing image. Relative paths are read in the wiki
+// folder.
 class PageView : public QTextBrowser
 {
     Q_OBJECT
@@ -40,6 +41,10 @@ public:
 
     // An image or style sheet that a page refers to, loaded as the view loads them.
     static QVariant pageResource(int type, const QUrl &name);
+    // The resource that a page of the wiki folder refers to by name: a relative path is in the
+    // wiki folder (as "fichiers/photo.png", core/attachments.h), whatever the program's own
+    // folder. Any other name stays as it is.
+    static QUrl resourceInWiki(const QString &folder, const QUrl &name);
     static QImage missingImage();
     static QImage decodeImage(const QByteArray &data);
 

@@ -144,6 +144,14 @@ PageView *WTextZone::renderedPage()
     return ui->formatedDisplay;
 }
 
+void WTextZone::insertFiles(const QStringList &paths)
+{
+    editMode();
+    if (ui->plainTextEdit->isHidden())
+        return;
+    ui->plainTextEdit->attachFiles(paths);
+}
+
 bool WTextZone::confirmOverwrite()
 {
     return askToReplace(this, QStringLiteral("Page modifiée ailleurs"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -47,6 +48,9 @@ public:
     // The view of the page, showing its text as it is now (in edit mode, unsaved edits
     // included), for printing.
     PageView *renderedPage();
+    // Copies the files into the wiki and inserts their markup at the cursor, in edit mode
+    // (editor/attachmentinsert.h).
+    void insertFiles(const QStringList &paths);
 
 signals:
     void linkClicked(QUrl url);

@@ -1,5 +1,6 @@
 #include "export/exportflow.h"
 
+#include "core/attachments.h"
 #include "core/wiki.h"
 #include "export/exportdialog.h"
 #include "export/htmlexport.h"
@@ -60,8 +61,16 @@ ExportOutcome exportWikiTo(QWidget *parent, const Wiki &wiki, const QString &des
         exportWikiPages(wiki.store(), model.pageFiles, model.pageCategories, destination, options,
                         [&progress](int done) { progress.setValue(done); });
 
-    const QString notes = modelNotes(model);
-    if (failures.isEmpty() && model.invalidNames == 0) {
+    // The pictures and files of the pages go beside them, where their relative links lead.
+    QStringList fileFailures;
+    copyAttachments(wiki.dir(), destination, &fileFailures);
+
+    QString notes = modelNotes(model);
+    if (!fileFailures.isEmpty())
+        notes += (notes.isEmpty() ? QString() : QStringLiteral("\n\n")) +
+                 QStringLiteral("Fichiers des pages non copiés :\n") +
+                 fileFailures.join(QLatin1Char('\n'));
+    if (failures.isEmpty() && model.invalidNames == 0 && fileFailures.isEmpty()) {
         QMessageBox::information(parent, QStringLiteral("Exporté !"),
                                  notes.isEmpty()
                                      ? QStringLiteral("Exportation terminée !")

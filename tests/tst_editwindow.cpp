@@ -144,6 +144,7 @@ void TestEditWindow::formTexts()
         {"action_de_Pluvo", "...de Pluvo|"},
         {"actionExporter_en_HTML", "&Exporter en HTML|Ctrl+E"},
         {"actionGenIndex", "&Générer une page d'index|Ctrl+G"},
+        {"actionInserer_une_image_un_fichier", "&Insérer une image / un fichier…|"},
         {"actionHistorique_des_versions", "&Historique des versions|"},
         {"actionHistorique_de_la_page", "Historique de la &page|Ctrl+Shift+H"},
         {"actionPages_supprimees", "Pages supprimées|"},
@@ -176,6 +177,7 @@ void TestEditWindow::formTexts()
                           "actionRemplacer_dans_la_page, , actionZoom_avant, actionZoom_arriere, "
                           "actionTaille_normale_du_texte",
                           "&Page: actionModifier_ou_voir_la_page, actionEnregistrer, , "
+                          "actionInserer_une_image_un_fichier, , "
                           "actionRenommer_la_page, actionSupprimer_la_page, "
                           "actionAnnuler_le_renommage, actionHistorique_de_la_page, , "
                           "actionImprimer, actionExporter_la_page_en_PDF, , "

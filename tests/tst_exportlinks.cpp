@@ -1,4 +1,5 @@
 #include "childprocess.h"
+#include "core/attachments.h"
 #include "core/markup.h"
 #include "core/pagestore.h"
 #include "core/wikimodel.h"
@@ -23,6 +24,7 @@ private slots:
     void initTestCase();
     void hostileTitles();
     void exampleWiki();
+    void filesOfPages();
 
 private:
     QString node;
@@ -171,6 +173,48 @@ void TestExportLinks::exampleWiki()
     QVERIFY2(checked.exitCode == 0, brokenLinks(checked).constData());
     QVERIFY2(checked.out.endsWith(" 0 broken\n"), checked.out.constData());
     QVERIFY(QFile::exists(dest.path() + "/index.html"));
+}
+
+// Files of the folder « fichiers » with names a browser would read otherwise, linked from a page
+// as the editor links them: each link of the exported page leads to the copy of its file.
+void TestExportLinks::filesOfPages()
+{
+    QTemporaryDir wiki, dest;
+    const QStringList names{"plan #2.pdf",
+                            "Prix 5%.txt",
+                            "a&amp;b.txt",
+                            "Pourquoi ?.txt",
+                            "C:x",
+                            "le \"grand\" plan.pdf",
+                            "x<y>.txt",
+                            " espace devant.txt",
+                            "back\\slash.txt",
+                            "été déjà.txt",
+                            QString::fromUtf8("a\xc2\xa0b.txt"),
+                            QString::fromUtf8("日本語 \xf0\x9f\x8d\x85.png")};
+    QVERIFY(QDir().mkpath(wiki.path() + "/fichiers"));
+    QString page;
+    for (const QString &name : names) {
+        writeFile(wiki.path() + "/fichiers/" + name, name.toUtf8());
+        page += attachmentLinkMarkup(name) + "\n";
+    }
+    writeFile(wiki.path() + "/Fichiers", page.toUtf8());
+
+    const ProcessRun exported = run(exporter, {"--no-heading", wiki.path(), dest.path()});
+    QVERIFY2(exported.exitCode == 0, exported.err.constData());
+    const ProcessRun checked = run(node, {checker, "--list", dest.path()});
+    QVERIFY2(checked.exitCode == 0, brokenLinks(checked).constData());
+    QStringList reached;
+    for (const QByteArray &line : checked.out.split('\n')) {
+        const QJsonObject link = QJsonDocument::fromJson(line).object();
+        const QString path = link.value("path").toString();
+        if (link.value("file").toString() == "Fichiers.html" && path.contains("/fichiers/"))
+            reached << path;
+    }
+    QStringList expected;
+    for (const QString &name : names)
+        expected << dest.path() + "/fichiers/" + name;
+    QCOMPARE(reached, expected);
 }
 
 QTEST_MAIN(TestExportLinks)

@@ -2,6 +2,7 @@
 // Its files are those of the main window's export with the same options.
 #include "common/commandline.h"
 #include "common/filesizesignal.h"
+#include "core/attachments.h"
 #include "core/fileerror.h"
 #include "core/pagestore.h"
 #include "core/wikimodel.h"
@@ -190,6 +191,13 @@ int main(int argc, char *argv[])
     if (terminal && pageCount > 0)
         bar.finish();
 
+    // The pictures and files of the pages go beside them, where their relative links lead.
+    QStringList fileFailures;
+    copyAttachments(wikiDir, destination, &fileFailures);
+    for (const QString &failure : fileFailures)
+        CommandLine::printError(QStringLiteral("fichier des pages non copié : ") + failure +
+                                QLatin1Char('.'));
+
     for (const ExportFailure &failure : failures) {
         const QString what = failure.stage == ExportFailure::Reading
                                  ? QStringLiteral("lecture de ")
@@ -205,6 +213,8 @@ int main(int argc, char *argv[])
         CommandLine::printError(exportFailureCount(failures.size(), pageCount) + QLatin1Char('.'));
         return Failure;
     }
+    if (!fileFailures.isEmpty())
+        return Failure;
     // Files that are no pages were not exported: the export is not whole.
     if (model.invalidNames > 0)
         return Failure;
