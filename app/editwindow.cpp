@@ -6,6 +6,7 @@
 #include "app/gotopagedialog.h"
 #include "app/historyactions.h"
 #include "app/newwiki.h"
+#include "app/pageintitle.h"
 #include "app/pageprintactions.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
@@ -82,6 +83,7 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
     connect(history, &HistoryActions::pageRequested, this,
             qOverload<QString>(&EditWindow::openPage));
     connect(renames, &RenameFlow::pageMenu, history, &HistoryActions::addPageActions);
+    pageInTitle = new PageInTitle(this, ui->tabWidget, wiki);
     setUpWelcome();
     restoreSession(startFolder);
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
@@ -300,7 +302,7 @@ void EditWindow::openWiki(QString path)
     wiki->open(path);
 
     dispTree();
-    setWindowTitle(QStringLiteral("Pluvo - ") + QDir(wiki->dir()).dirName());
+    pageInTitle->setTitle(QStringLiteral("Pluvo - ") + QDir(wiki->dir()).dirName());
     ui->actionNouveau->setEnabled(true);
     ui->actionAller_a_la_page->setEnabled(true);
     ui->listView->setEnabled(true);

@@ -19,6 +19,7 @@ QT_END_NAMESPACE
 
 class HistoryActions;
 struct ExportOutcome;
+class PageInTitle;
 class PageTabs;
 class RenameFlow;
 class Recovery;
@@ -95,6 +96,7 @@ private:
     RecoveryFlow *recoveries;
     WelcomeWidget *welcome;
     QMenu *recentWikisMenu;
+    PageInTitle *pageInTitle;
     bool endingOnSignal = false;
 
     friend class EditWindowInspector;

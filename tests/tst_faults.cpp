@@ -630,7 +630,8 @@ void TestFaults::failedSaveAtClosingKeepsText()
         // A closed window keeps its tabs until it goes.
         QCOMPARE(run.tabs, road == "window" ? QStringList{"p"} : QStringList());
         QCOMPARE(run.values.value("visible"), road == "window" ? "no" : "yes");
-        QCOMPARE(run.values.value("title"), road == "wiki" ? "Pluvo - autre" : "Pluvo - wiki");
+        QCOMPARE(run.values.value("title"),
+                 road == "wiki" ? "Pluvo - autre" : road == "window" ? "Pluvo - wiki - p" : "Pluvo - wiki");
         QCOMPARE(run.values.value("remembered"), road == "wiki" ? other : wiki);
         return;
     }
@@ -644,7 +645,7 @@ void TestFaults::failedSaveAtClosingKeepsText()
     QCOMPARE(run.tabs, QStringList{"p"});
     QCOMPARE(run.values.value("text"), text);
     QCOMPARE(run.values.value("visible"), QStringLiteral("yes"));
-    QCOMPARE(run.values.value("title"), QStringLiteral("Pluvo - wiki"));
+    QCOMPARE(run.values.value("title"), QStringLiteral("Pluvo - wiki - p"));
     QCOMPARE(run.values.value("remembered"), wiki);
     QCOMPARE(run.closingBoxes, QStringList{closingQuestion("p")});
     QCOMPARE(readFile(page), QByteArray("ancien texte de p\n"));

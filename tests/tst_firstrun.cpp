@@ -117,7 +117,7 @@ void TestFirstRun::theExampleOfTheCheckout()
     QCOMPARE(entries(copy), QDir(checkout).entryList(QDir::Files | QDir::Hidden, QDir::Name));
     {
         EditWindow window;
-        QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - carnet"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - carnet - Accueil"));
         QCOMPARE(tabTexts(window), QStringList{"Accueil"});
         window.generateIndex();
     }

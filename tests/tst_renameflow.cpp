@@ -91,8 +91,7 @@ QTreeWidgetItem *treeItem(const QWidget &w, const QString &text, const QString &
 
 QString statusText(const QWidget &w)
 {
-    const auto *label = child<QLabel>(w, "renameStatus");
-    return label->isVisibleTo(label->parentWidget()) ? label->text() : QString();
+    return w.findChild<QStatusBar *>()->currentMessage();
 }
 
 QStringList listTexts(const QListWidget *list)
