@@ -1,6 +1,7 @@
 #include "app/editwindow.h"
 #include "ui_editwindow.h"
 
+#include "app/categorytip.h"
 #include "app/editorswitches.h"
 #include "app/examplewiki.h"
 #include "app/gotopagedialog.h"
@@ -84,6 +85,7 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
             qOverload<QString>(&EditWindow::openPage));
     connect(renames, &RenameFlow::pageMenu, history, &HistoryActions::addPageActions);
     pageInTitle = new PageInTitle(this, ui->tabWidget, wiki);
+    addCategoryTip(ui->tipsBox);
     setUpWelcome();
     restoreSession(startFolder);
     addWindowShortcuts(this, ui->listView, ui->tabWidget);
@@ -329,6 +331,7 @@ void EditWindow::createWiki()
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Créer"));
     dialog.setDirectory(QDir::home());
     dialog.selectFile(QStringLiteral("Wiki"));
+    hideFileTypeFilter(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     createWiki(dialog.selectedFiles().constFirst());
