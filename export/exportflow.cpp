@@ -30,7 +30,9 @@ bool makeDestination(const QString &destination, QString *error)
     errno = 0;
     if (QDir().mkpath(destination))
         return true;
-    return failWith(error, fileErrorText(errno, QStringLiteral("erreur inconnue")));
+    return failWith(error, QStringLiteral("le dossier n'a pas pu être créé (") +
+                               fileErrorText(errno, QStringLiteral("erreur inconnue")) +
+                               QLatin1Char(')'));
 }
 
 // The end of an export: its box, and the folder opened by the file manager when asked.
@@ -107,10 +109,9 @@ ExportOutcome exportWikiTo(QWidget *parent, const Wiki &wiki, const QString &des
     QString error;
     if (!makeDestination(destination, &error)) {
         QMessageBox::warning(parent, QStringLiteral("Exportation impossible"),
-                             QStringLiteral("Le dossier d'export « ") +
-                                 QDir::toNativeSeparators(destination) +
-                                 QStringLiteral(" » n'a pas pu être créé : ") + error +
-                                 QLatin1Char('.'));
+                             QStringLiteral("L'export n'a pas pu se faire dans « ") +
+                                 QDir::toNativeSeparators(destination) + QStringLiteral(" » : ") +
+                                 error + QLatin1Char('.'));
         return ExportOutcome();
     }
 

@@ -539,7 +539,7 @@ void TestHtmlExport::exportIntoAMissingFolder_data()
     QTest::newRow("missing, opened") << "site/neuf" << true << "7 pages exportées dans ";
     QTest::newRow("missing, not opened") << "site" << false << "7 pages exportées dans ";
     QTest::newRow("a file") << "fichier" << false
-                            << "Exportation impossible|Le dossier d'export « ";
+                            << "Exportation impossible|L'export n'a pas pu se faire dans « ";
 }
 
 // The export makes a missing destination folder (its parents too), says how many pages went
@@ -574,8 +574,7 @@ void TestHtmlExport::exportIntoAMissingFolder()
     QCOMPARE(answerer.pending(), 0);
     QCOMPARE(answerer.unexpected, 0);
     if (destination == "fichier") {
-        QVERIFY2(answerer.seen.last().startsWith(said + folder + " » n'a pas pu être créé : "),
-                 qPrintable(answerer.seen.last()));
+        QCOMPARE(answerer.seen.last(), said + folder + " » : ce n'est pas un dossier.");
         QCOMPARE(readFile(folder), QByteArray("pas un dossier"));
         return;
     }
