@@ -172,6 +172,7 @@ private slots:
     void contextMenus();
     void searchFollowsTheRename();
     void unfinishedRenameFinishedAtStart();
+    void windowTitleNamesTheCurrentPage();
 
 private:
     std::unique_ptr<QTemporaryDir> root;
@@ -763,6 +764,32 @@ void TestRenameFlow::unfinishedRenameFinishedAtStart()
     QCOMPARE(snapshot(dir), renamedFiles());
     QVERIFY(treeLines(window).contains("  Tomates cerises"));
     QCOMPARE(editorText(window, 0), QStringLiteral("Voir [[Tomates cerises]] et [[Radis]].\n"));
+}
+
+// The window's title names the wiki, then the page on screen: it follows the tabs and the
+// renames, and is the wiki's title alone again when no page is open.
+void TestRenameFlow::windowTitleNamesTheCurrentPage()
+{
+    EditWindow window;
+    QVERIFY(showActive(window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo"));
+    window.openWiki(dir);
+    QVERIFY(indexBuilt(dir));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - wiki"));
+    window.openPage(QStringLiteral("Tomates"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - wiki - Tomates"));
+    window.openPage(QStringLiteral("Accueil"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - wiki - Accueil"));
+    tabs(window)->setCurrentIndex(0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - wiki - Tomates"));
+    ModalAnswerer answerer;
+    answerer.expect(renameTo("Tomates cerises"));
+    action(window, "actionRenommer_la_page")->trigger();
+    QCOMPARE(answerer.unexpected, 0);
+    QTRY_COMPARE(window.windowTitle(), QStringLiteral("Pluvo - wiki - Tomates cerises"));
+    window.closeTab(1);
+    window.closeTab(0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - wiki"));
 }
 
 QTEST_MAIN(TestRenameFlow)
