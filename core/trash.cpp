@@ -248,8 +248,8 @@ QVector<TrashedFile> trashedFrom(const QString &dir)
         }
         TrashedFile trashed;
         trashed.infoPath = file.fileName();
-        trashed.trashedPath = trash + QStringLiteral("/files/") +
-                              infoName.left(infoName.size() - infoSuffix.size());
+        trashed.trashedPath =
+            trash + QStringLiteral("/files/") + infoName.left(infoName.size() - infoSuffix.size());
         struct stat info;
         if (::lstat(QFile::encodeName(trashed.trashedPath).constData(), &info) != 0 ||
             S_ISDIR(info.st_mode))

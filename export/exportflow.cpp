@@ -57,9 +57,9 @@ void showEnd(QWidget *parent, QMessageBox::Icon icon, const QString &title, cons
 
 QString exportedMessage(int exported, int failed, const QString &destination)
 {
-    QString message =
-        frenchCounted(exported, QStringLiteral("page exportée"), QStringLiteral("pages exportées")) +
-        QStringLiteral(" dans ") + QDir::toNativeSeparators(destination);
+    QString message = frenchCounted(exported, QStringLiteral("page exportée"),
+                                    QStringLiteral("pages exportées")) +
+                      QStringLiteral(" dans ") + QDir::toNativeSeparators(destination);
     if (failed > 0)
         message += QStringLiteral(", ") + frenchCount(failed) + QStringLiteral(" en échec");
     return message;

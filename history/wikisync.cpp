@@ -948,16 +948,16 @@ QString SyncResult::summary() const
 {
     QString text =
         QStringLiteral("Synchronisé : ") +
-        frenchCounted(received.size(), QStringLiteral("page reçue"), QStringLiteral("pages reçues")) +
+        frenchCounted(received.size(), QStringLiteral("page reçue"),
+                      QStringLiteral("pages reçues")) +
         QStringLiteral(", ") +
         frenchCounted(sent.size(), QStringLiteral("envoyée"), QStringLiteral("envoyées"));
     if (!conflictCopies.isEmpty())
         text += QStringLiteral(" ; ") +
                 frenchCounted(conflictCopies.size(), QStringLiteral("conflit"),
                               QStringLiteral("conflits"), Gender::Masculine) +
-                QStringLiteral(" : ") +
-                QStringLiteral("« ") + conflictCopies.join(QStringLiteral(" », « ")) +
-                QStringLiteral(" »");
+                QStringLiteral(" : ") + QStringLiteral("« ") +
+                conflictCopies.join(QStringLiteral(" », « ")) + QStringLiteral(" »");
     return text;
 }
 

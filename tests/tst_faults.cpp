@@ -578,8 +578,7 @@ void TestFaults::exportIntoABadDestination()
                               root.path() + "/" + destination + " » : " + reason + ".");
     } else {
         QVERIFY2(seen[1].startsWith("Exportation incomplète|" + count), qPrintable(seen[1]));
-        QVERIFY2(seen[1].contains(" n'a pas pu être écrit (" + reason + ")"),
-                 qPrintable(seen[1]));
+        QVERIFY2(seen[1].contains(" n'a pas pu être écrit (" + reason + ")"), qPrintable(seen[1]));
     }
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(readFile(root.path() + "/fichier"), QByteArray("un fichier"));
@@ -636,8 +635,9 @@ void TestFaults::failedSaveAtClosingKeepsText()
         // A closed window keeps its tabs until it goes.
         QCOMPARE(run.tabs, road == "window" ? QStringList{"p"} : QStringList());
         QCOMPARE(run.values.value("visible"), road == "window" ? "no" : "yes");
-        QCOMPARE(run.values.value("title"),
-                 road == "wiki" ? "Pluvo - autre" : road == "window" ? "Pluvo - wiki - p" : "Pluvo - wiki");
+        QCOMPARE(run.values.value("title"), road == "wiki"     ? "Pluvo - autre"
+                                            : road == "window" ? "Pluvo - wiki - p"
+                                                               : "Pluvo - wiki");
         QCOMPARE(run.values.value("remembered"), road == "wiki" ? other : wiki);
         return;
     }

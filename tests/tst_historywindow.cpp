@@ -276,8 +276,8 @@ void TestHistoryWindow::secondsWhenVersionsShareAMinute_data()
     QTest::addColumn<QVector<qint64>>("times");
     QTest::addColumn<QStringList>("expected");
     const qint64 noon = QDateTime(QDate(2024, 7, 14), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
-    QTest::newRow("minutes apart") << QVector<qint64>{noon + 120, noon}
-                                   << QStringList{"14/07/2024 12:02", "14/07/2024 12:00"};
+    QTest::newRow("minutes apart")
+        << QVector<qint64>{noon + 120, noon} << QStringList{"14/07/2024 12:02", "14/07/2024 12:00"};
     QTest::newRow("same minute") << QVector<qint64>{noon + 59, noon + 5}
                                  << QStringList{"14/07/2024 12:00:59", "14/07/2024 12:00:05"};
     QTest::newRow("two share, one alone")

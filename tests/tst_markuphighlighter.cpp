@@ -1,5 +1,5 @@
-#include "editor/markuphighlighter.h"
 #include "editor/contrast.h"
+#include "editor/markuphighlighter.h"
 #include "editor/missinglinks.h"
 
 #include <QGuiApplication>

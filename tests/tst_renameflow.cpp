@@ -621,8 +621,7 @@ void TestRenameFlow::deletedPageBackFromTheTrashWithoutHistory()
     QCOMPARE(entries(root->path() + "/donnees/Trash/info"), QStringList());
     QVERIFY(In::pageFiles(window).contains("Radis"));
     QCOMPARE(currentTab(window), QStringLiteral("Radis"));
-    QCOMPARE(editorText(window, tabTexts(window).indexOf("Radis")),
-             QStringLiteral("Croquants.\n"));
+    QCOMPARE(editorText(window, tabTexts(window).indexOf("Radis")), QStringLiteral("Croquants.\n"));
     QCOMPARE(statusText(window),
              QStringLiteral("La page « Radis » a été restaurée depuis la corbeille."));
 
@@ -632,7 +631,8 @@ void TestRenameFlow::deletedPageBackFromTheTrashWithoutHistory()
     bar->clearMessage(); // as its time runs out
     QCOMPARE(statusText(window), QString());
     for (const QLabel *label : bar->findChildren<QLabel *>())
-        QVERIFY2(!label->isVisibleTo(&window) || label->text().isEmpty(), qPrintable(label->text()));
+        QVERIFY2(!label->isVisibleTo(&window) || label->text().isEmpty(),
+                 qPrintable(label->text()));
 
     // A page made meanwhile under that title is never replaced.
     answerer.expectButton(QMessageBox::Yes);

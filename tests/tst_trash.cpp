@@ -155,7 +155,8 @@ void TestTrash::longNamesTrashedAgainAndAgain()
         writeFile(page, QByteArray::number(i));
         QString trashed;
         QString error;
-        QVERIFY2(moveToTrash(page, &trashed, &error), qPrintable(QStringLiteral("fois %1 : %2").arg(i).arg(error)));
+        QVERIFY2(moveToTrash(page, &trashed, &error),
+                 qPrintable(QStringLiteral("fois %1 : %2").arg(i).arg(error)));
         QVERIFY(!QFile::exists(page));
         QCOMPARE(readFile(trashed), QByteArray::number(i));
         const QString trashedName = QFileInfo(trashed).fileName();

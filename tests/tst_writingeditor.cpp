@@ -13,10 +13,10 @@
 #include <QCompleter>
 #include <QFontInfo>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -234,7 +234,8 @@ void TestWritingEditor::wordAddedToTheDictionary()
     QCOMPARE(desk.underlined(), QStringList{name});
     QTextCursor word(desk.edit()->document());
     word.setPosition(int(QStringLiteral("Le chat de Z").size()));
-    std::unique_ptr<QMenu> menu(desk.edit()->createContextMenu(desk.edit()->cursorRect(word).center()));
+    std::unique_ptr<QMenu> menu(
+        desk.edit()->createContextMenu(desk.edit()->cursorRect(word).center()));
     auto *add = menu->findChild<QAction *>("actionAjouter_au_dictionnaire");
     QVERIFY(add);
     QCOMPARE(add->text(), QStringLiteral("Ajouter au dictionnaire"));

@@ -211,7 +211,7 @@ int main(int argc, char *argv[])
     if (terminal)
         CommandLine::printError(frenchCounted(pageCount, QStringLiteral("page exportée"),
                                               QStringLiteral("pages exportées")) +
-                                QStringLiteral(" dans ") +
-                                CommandLine::quoted(destination) + QLatin1Char('.'));
+                                QStringLiteral(" dans ") + CommandLine::quoted(destination) +
+                                QLatin1Char('.'));
     return Success;
 }
