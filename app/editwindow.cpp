@@ -2,6 +2,7 @@
 #include "ui_editwindow.h"
 
 #include "app/attachflow.h"
+#include "app/categorytip.h"
 #include "app/editorswitches.h"
 #include "app/examplewiki.h"
 #include "app/gotopagedialog.h"
@@ -10,6 +11,7 @@
 #include "app/menus.h"
 #include "app/newwiki.h"
 #include "app/pagefocus.h"
+#include "app/pageintitle.h"
 #include "app/pageprintactions.h"
 #include "app/pagetabs.h"
 #include "app/pagetree.h"
@@ -89,6 +91,8 @@ EditWindow::EditWindow(const QString &startFolder, QWidget *parent)
     connect(history, &HistoryActions::pageRequested, this,
             qOverload<QString>(&EditWindow::openPage));
     connect(renames, &RenameFlow::pageMenu, history, &HistoryActions::addPageActions);
+    pageInTitle = new PageInTitle(this, ui->tabWidget, wiki);
+    addCategoryTip(ui->tipsBox);
     setUpWelcome();
     auto *templates = new TemplateFlow({this, wiki, tabs, ui->menuWiki, ui->actionNouveau}, this);
     new JournalFlow({this, wiki, tabs, ui->menuWiki, templates->command(), welcome, ui->statusbar},
@@ -315,7 +319,7 @@ void EditWindow::openWiki(QString path)
     wiki->open(path);
 
     dispTree();
-    setWindowTitle(QStringLiteral("Pluvo - ") + QDir(wiki->dir()).dirName());
+    pageInTitle->setTitle(QStringLiteral("Pluvo - ") + QDir(wiki->dir()).dirName());
     ui->actionNouveau->setEnabled(true);
     ui->actionAller_a_la_page->setEnabled(true);
     ui->listView->setEnabled(true);
@@ -342,6 +346,7 @@ void EditWindow::createWiki()
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Créer"));
     dialog.setDirectory(QDir::home());
     dialog.selectFile(QStringLiteral("Wiki"));
+    hideFileTypeFilter(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     createWiki(dialog.selectedFiles().constFirst());

@@ -20,6 +20,7 @@ QT_END_NAMESPACE
 class HistoryActions;
 struct ExportOutcome;
 class PageFocus;
+class PageInTitle;
 class PageTabs;
 class RenameFlow;
 class Recovery;
@@ -97,6 +98,7 @@ private:
     RecoveryFlow *recoveries;
     WelcomeWidget *welcome;
     QMenu *recentWikisMenu;
+    PageInTitle *pageInTitle;
     bool endingOnSignal = false;
 
     friend class EditWindowInspector;

@@ -6,6 +6,7 @@
 #include "app/pagefocus.h"
 #include "app/pagetabs.h"
 #include "app/session.h"
+#include "app/statusmessages.h"
 #include "app/syncsettingsdialog.h"
 #include "core/pagestore.h"
 #include "core/titles.h"
@@ -237,7 +238,8 @@ void HistoryActions::wikiOpened()
         historyAction->setChecked(enabled);
     }
     pageHistoryAction->setEnabled(enabled);
-    deletedPagesAction->setEnabled(enabled);
+    // The trash keeps deleted pages with or without the history.
+    deletedPagesAction->setEnabled(true);
     if (enabled) {
         openDir = wiki->dir();
         historyWorker->requestOpen(openDir, author());
@@ -250,7 +252,6 @@ void HistoryActions::setHistoryEnabled(bool enabled)
         return;
     QSettings().setValue(Session::wikiKey(wiki->dir(), Session::historyEnabled), enabled);
     pageHistoryAction->setEnabled(enabled);
-    deletedPagesAction->setEnabled(enabled);
     if (enabled && openDir.isEmpty()) {
         openDir = wiki->dir();
         historyWorker->requestOpen(openDir, author());
@@ -293,7 +294,6 @@ void HistoryActions::opened(bool ok, const QString &error)
         historyAction->setChecked(false);
     }
     pageHistoryAction->setEnabled(false);
-    deletedPagesAction->setEnabled(false);
     QMessageBox::warning(window, QStringLiteral("Historique indisponible"),
                          QStringLiteral("L'historique des versions de ce wiki ne peut pas être "
                                         "ouvert : ") +
@@ -324,10 +324,12 @@ void HistoryActions::showPageHistory(const QString &title)
         return;
     }
     HistoryDialog dialog(wiki->dir(), title, window);
-    connect(&dialog, &HistoryDialog::restoreRequested, this,
-            [this, &dialog](const QString &page, const QByteArray &bytes) {
-                restore(page, bytes);
-                dialog.reload();
+    connect(&dialog, &HistoryDialog::restoreRequested, this, &HistoryActions::restore);
+    // A restore becomes a version once the worker has committed it: the list follows then.
+    connect(historyWorker, &HistoryWorker::committed, &dialog,
+            [&dialog, title](const QStringList &titles) {
+                if (titles.contains(title))
+                    dialog.reload();
             });
     dialog.exec();
 }
@@ -336,14 +338,49 @@ void HistoryActions::showDeletedPages()
 {
     if (!wiki->isOpen())
         return;
-    DeletedPagesDialog dialog(wiki->dir(), window);
+    DeletedPagesDialog dialog(wiki->dir(), isEnabled(), window);
     connect(&dialog, &DeletedPagesDialog::restoreRequested, this,
             [this, &dialog](const QString &page, const QByteArray &bytes) {
                 restore(page, bytes);
                 dialog.accept();
                 emit pageRequested(page);
             });
+    connect(&dialog, &DeletedPagesDialog::trashRestoreRequested, this,
+            [this, &dialog](const QString &page, const TrashedFile &file) {
+                if (!restoreFromTrash(page, file))
+                    return;
+                dialog.accept();
+                emit pageRequested(page);
+            });
     dialog.exec();
+}
+
+// The page's own file comes back from the trash, through the wiki like every write, unless a
+// page of that title was made since.
+bool HistoryActions::restoreFromTrash(const QString &title, const TrashedFile &file)
+{
+    QString error = Wiki::busyReason();
+    bool restored = false;
+    if (!namesPageFile(title)) {
+        error = QStringLiteral("ce nom ne peut pas être celui d'une page");
+    } else if (wiki->store().stampOf(title).exists) {
+        error = QStringLiteral("une page de ce titre existe déjà dans le wiki ; renommez-la ou "
+                               "supprimez-la d'abord");
+    } else {
+        wiki->change([&](WikiWrite &write) { restored = write.untrash(file, title, &error); },
+                     Wiki::Wait::No);
+    }
+    if (!restored) {
+        QMessageBox::warning(window, QStringLiteral("Restauration impossible"),
+                             QStringLiteral("La page « ") + title +
+                                 QStringLiteral(" » n'a pas pu être restaurée : ") + error +
+                                 QLatin1Char('.'));
+        return false;
+    }
+    statusBar->showMessage(QStringLiteral("La page « ") + title +
+                               QStringLiteral(" » a été restaurée depuis la corbeille."),
+                           statusMessageTimeout);
+    return true;
 }
 
 // The old text becomes the page's text again, byte for byte (its encoding and line endings),

@@ -24,6 +24,7 @@ QT_END_NAMESPACE
 class HistoryWorker;
 class PageTabs;
 class Wiki;
+struct TrashedFile;
 struct WikiNews;
 
 // The history and the sync of the open wiki in the window: the entries of the menu Wiki
@@ -79,6 +80,7 @@ private:
 
     GitAuthor author() const;
     void restore(const QString &title, const QByteArray &bytes);
+    bool restoreFromTrash(const QString &title, const TrashedFile &file);
     void deletePage(const QString &title);
 
     QMainWindow *window;

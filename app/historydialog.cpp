@@ -1,5 +1,6 @@
 #include "app/historydialog.h"
 
+#include "core/frenchcount.h"
 #include "core/pagestore.h"
 #include "history/worddiff.h"
 
@@ -7,6 +8,7 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -35,9 +38,10 @@ QString sizeChangeText(const PageVersion &version)
     return QStringLiteral("0 octet");
 }
 
-// The local date and time of a version, as "dd/MM/yyyy HH:mm": what QDateTime gives, from the
-// C library's own conversion, which QDateTime uses for the local zone too.
-QString localMinute(qint64 secs)
+// The local date and time of a version, as "dd/MM/yyyy HH:mm" (with ":ss" when asked): what
+// QDateTime gives, from the C library's own conversion, which QDateTime uses for the local zone
+// too.
+QString localTime(qint64 secs, bool withSeconds)
 {
     const time_t time = time_t(secs);
     struct tm local;
@@ -45,9 +49,13 @@ QString localMinute(qint64 secs)
         char text[40];
         std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d", local.tm_mday,
                       local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min);
+        if (withSeconds)
+            std::snprintf(text + std::strlen(text), sizeof text - std::strlen(text), ":%02d",
+                          local.tm_sec);
         return QString::fromLatin1(text);
     }
-    return QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    return QDateTime::fromSecsSinceEpoch(secs).toString(
+        withSeconds ? QStringLiteral("dd/MM/yyyy HH:mm:ss") : QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 // Fits each column to its widest text, as resizeColumnToContents() does, measuring each
@@ -73,6 +81,22 @@ void fitColumns(QTreeWidget *list)
 }
 
 } // namespace
+
+QStringList versionTimeTexts(const QVector<qint64> &times)
+{
+    ::tzset();
+    QStringList texts;
+    QHash<QString, int> sharing;
+    for (qint64 time : times) {
+        texts << localTime(time, false);
+        ++sharing[texts.last()];
+    }
+    for (int i = 0; i < texts.size(); ++i) {
+        if (sharing.value(texts.at(i)) > 1)
+            texts[i] = localTime(times.at(i), true);
+    }
+    return texts;
+}
 
 HistoryDialog::HistoryDialog(const QString &wikiDir, const QString &title, QWidget *parent)
     : QDialog(parent), wikiDir(wikiDir), pageTitle(title)
@@ -139,10 +163,13 @@ void HistoryDialog::reload()
         versions = repository.versions(pageTitle, &error);
     versionList->clear();
     QList<QTreeWidgetItem *> items;
-    ::tzset();
+    QVector<qint64> times;
+    for (const PageVersion &version : qAsConst(versions))
+        times << version.time;
+    const QStringList timeTexts = versionTimeTexts(times);
     for (const PageVersion &version : qAsConst(versions)) {
         auto *item =
-            new QTreeWidgetItem({localMinute(version.time), version.author,
+            new QTreeWidgetItem({timeTexts.at(items.size()), version.author,
                                  version.machine.isEmpty() ? QStringLiteral("—") : version.machine,
                                  sizeChangeText(version)});
         if (version.title != pageTitle)
@@ -192,11 +219,11 @@ void HistoryDialog::showSelected()
     int deleted = 0;
     int inserted = 0;
     countChangedWords(pieces, &deleted, &inserted);
-    summaryLabel->setText(QStringLiteral("%1 mot%2 en moins, %3 mot%4 en plus")
-                              .arg(deleted)
-                              .arg(deleted > 1 ? QStringLiteral("s") : QString())
-                              .arg(inserted)
-                              .arg(inserted > 1 ? QStringLiteral("s") : QString()));
+    summaryLabel->setText(
+        frenchCounted(deleted, QStringLiteral("mot"), QStringLiteral("mots"), Gender::Masculine) +
+        QStringLiteral(" en moins, ") +
+        frenchCounted(inserted, QStringLiteral("mot"), QStringLiteral("mots"), Gender::Masculine) +
+        QStringLiteral(" en plus"));
 }
 
 void HistoryDialog::restoreSelected()

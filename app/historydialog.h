@@ -3,6 +3,7 @@
 #include "history/gitrepository.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <QVector>
 
 QT_BEGIN_NAMESPACE
@@ -12,6 +13,10 @@ class QPushButton;
 class QTextBrowser;
 class QTreeWidget;
 QT_END_NAMESPACE
+
+// The dates of the versions in the list, local time: "dd/MM/yyyy HH:mm", with the seconds
+// (":ss") for the versions whose minute another version shares.
+QStringList versionTimeTexts(const QVector<qint64> &times);
 
 // « Historique de la page »: the versions of one page (date, author, machine, size change),
 // the word-by-word differences of the selected one against the version before it or against

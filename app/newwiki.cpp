@@ -4,6 +4,8 @@
 #include "core/pagestore.h"
 
 #include <QDir>
+#include <QEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -39,4 +41,37 @@ QString makeWikiFolder(const QString &path, QString *error)
         return QString();
     }
     return folder;
+}
+
+namespace {
+
+// Hides the file type row each time the dialog shows: Qt makes its widgets late when a native
+// dialog was tried first.
+class FilterHider : public QObject
+{
+public:
+    explicit FilterHider(QFileDialog *dialog) : QObject(dialog) { hide(dialog); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            hide(watched);
+        return false;
+    }
+
+private:
+    static void hide(QObject *dialog)
+    {
+        for (const char *name : {"fileTypeCombo", "fileTypeLabel"}) {
+            if (auto *widget = dialog->findChild<QWidget *>(QLatin1String(name)))
+                widget->hide();
+        }
+    }
+};
+
+} // namespace
+
+void hideFileTypeFilter(QFileDialog *dialog)
+{
+    dialog->installEventFilter(new FilterHider(dialog));
 }

@@ -6,6 +6,7 @@
 #include "app/pagetree.h"
 #include "app/renamedialog.h"
 #include "app/session.h"
+#include "app/statusmessages.h"
 #include "core/folderstamps.h"
 #include "core/linkingpages.h"
 #include "core/renamer.h"
@@ -129,16 +130,13 @@ RenameFlow::RenameFlow(const Window &window, QObject *parent) : QObject(parent),
     connect(w.tabWidget->tabBar(), &QWidget::customContextMenuRequested, this,
             &RenameFlow::showTabMenu);
 
-    statusLabel = new QLabel(w.statusBar);
-    statusLabel->setObjectName(QStringLiteral("renameStatus"));
-    statusLabel->setTextFormat(Qt::PlainText);
+    // What was done is a message of the status bar like any other: shown once, replaced by the
+    // next one. The undo stays beside the messages as long as it can be done.
     undoButton = new QToolButton(w.statusBar);
     undoButton->setObjectName(QStringLiteral("undoRenameButton"));
     undoButton->setDefaultAction(undoAction);
     undoButton->setAutoRaise(true);
-    w.statusBar->addWidget(statusLabel, 1);
-    w.statusBar->addWidget(undoButton);
-    statusLabel->hide();
+    w.statusBar->addPermanentWidget(undoButton);
     undoButton->hide();
 }
 
@@ -153,7 +151,8 @@ void RenameFlow::openingWiki(const QString &dir)
     Wiki door;
     door.attach(dir);
     const RenameRecovery recovery = recoverIn(door);
-    showStatus(recovery.message(), false);
+    // Said until the next message: the window may not be shown yet.
+    showStatus(recovery.message(), false, 0);
 }
 
 // A rename left unfinished by another program in the open wiki (pluvo-rename stopped).
@@ -167,7 +166,7 @@ bool RenameFlow::recoverOpenWiki()
         return false;
     }
     if (!recovery.message().isEmpty())
-        showStatus(recovery.message(), false);
+        showStatus(recovery.message(), false, 0);
     return recovery.outcome != RenameRecovery::Outcome::Failed;
 }
 
@@ -476,10 +475,14 @@ void RenameFlow::deletePage(QString title)
                false);
 }
 
-void RenameFlow::showStatus(const QString &text, bool undo)
+// An empty text takes back only this flow's own message, if it is still shown.
+void RenameFlow::showStatus(const QString &text, bool undo, int timeout)
 {
-    statusLabel->setText(text);
-    statusLabel->setVisible(!text.isEmpty());
+    if (!text.isEmpty())
+        w.statusBar->showMessage(text, timeout);
+    else if (!shownMessage.isEmpty() && w.statusBar->currentMessage() == shownMessage)
+        w.statusBar->clearMessage();
+    shownMessage = text;
     undoAction->setEnabled(undo);
     undoButton->setVisible(undo);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/statusmessages.h"
 #include "core/renamejournal.h"
 
 #include <QObject>
@@ -10,7 +11,6 @@
 
 QT_BEGIN_NAMESPACE
 class QAction;
-class QLabel;
 class QMenu;
 class QPoint;
 class QStatusBar;
@@ -74,7 +74,8 @@ private:
     bool recoverOpenWiki();
     bool refuseUnsaved(const QStringList &titles, const QString &title);
     void followRename(const RenamePlan &plan);
-    void showStatus(const QString &text, bool undo);
+    // Shows text in the status bar for timeout ms (0: until the next message).
+    void showStatus(const QString &text, bool undo, int timeout = statusMessageTimeout);
     void showTreeMenu(const QPoint &position);
     void showTabMenu(const QPoint &position);
     void addPageActions(QMenu *menu, const QString &title);
@@ -83,7 +84,8 @@ private:
     QAction *renameAction;
     QAction *deleteAction;
     QAction *undoAction;
-    QLabel *statusLabel;
+    // The last message this flow showed in the status bar.
+    QString shownMessage;
     QToolButton *undoButton;
     RenamePlan lastRename;
     // The page files of the open wiki, followed from the first rename on.

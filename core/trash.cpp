@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -35,15 +37,24 @@ bool makeFolder(const QString &path)
     return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || errno == EEXIST;
 }
 
-// A name for the trash no longer than the file system takes with ".trashinfo" after it.
-QString fittingName(QString name)
+// A name for the trash no longer than the file system takes with ".trashinfo" after it: the
+// stem is shortened, a character at a time (never half of one), and the number that tells it
+// from the names taken, ".2", ".3"..., stays whole after it.
+QString fittingName(QString stem, const QString &number = QString())
 {
-    while (QFile::encodeName(name + infoSuffix).size() > NAME_MAX && name.size() > 1) {
-        name.chop(1);
-        if (name.at(name.size() - 1).isHighSurrogate())
-            name.chop(1);
+    while (QFile::encodeName(stem + number + infoSuffix).size() > NAME_MAX && stem.size() > 1) {
+        stem.chop(1);
+        if (stem.at(stem.size() - 1).isHighSurrogate())
+            stem.chop(1);
     }
-    return name;
+    return stem + number;
+}
+
+// Gives the file at path the access and modification times of info (not following a link).
+void keepTimes(const QByteArray &path, const struct stat &info)
+{
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
 // Copies the file (or the symbolic link) from to the new path to, then removes from.
@@ -100,6 +111,8 @@ bool copyThenRemove(const QByteArray &from, const QByteArray &to, const struct s
             return false;
         }
     }
+    // The copy keeps the page's dates, as a rename would.
+    keepTimes(to, info);
     if (::unlink(from.constData()) != 0) {
         const int saved = errno;
         ::unlink(to.constData());
@@ -143,7 +156,7 @@ bool moveToTrash(const QString &path, QString *trashedAs, QString *error)
     QByteArray infoPath;
     int fd = -1;
     for (int n = 1; fd < 0; ++n) {
-        name = n == 1 ? base : fittingName(base + QLatin1Char('.') + QString::number(n));
+        name = n == 1 ? base : fittingName(base, QLatin1Char('.') + QString::number(n));
         infoPath = QFile::encodeName(infos + QLatin1Char('/') + name + infoSuffix);
         fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
@@ -184,5 +197,86 @@ bool moveToTrash(const QString &path, QString *trashedAs, QString *error)
     syncFolder(QFile::encodeName(source.absolutePath()));
     if (trashedAs)
         *trashedAs = trashed;
+    return true;
+}
+
+namespace {
+
+// The folder at path as the file system knows it, to tell one folder under two paths.
+bool sameFolder(const QByteArray &path, const struct stat &folder)
+{
+    struct stat info;
+    return ::stat(path.constData(), &info) == 0 && info.st_dev == folder.st_dev &&
+           info.st_ino == folder.st_ino;
+}
+
+} // namespace
+
+QVector<TrashedFile> trashedFrom(const QString &dir)
+{
+    const QString folder = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    struct stat folderInfo;
+    const bool known = ::stat(QFile::encodeName(folder).constData(), &folderInfo) == 0;
+    const QString trash = homeTrashFolder();
+    QVector<TrashedFile> found;
+    QHash<QByteArray, bool> parents;
+    const QStringList infos =
+        QDir(trash + QStringLiteral("/info"))
+            .entryList({QLatin1Char('*') + infoSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &infoName : infos) {
+        QFile file(trash + QStringLiteral("/info/") + infoName);
+        if (file.size() > 65536 || !file.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray path;
+        QByteArray date;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith("Path="))
+                path = QByteArray::fromPercentEncoding(line.mid(5).trimmed());
+            else if (line.startsWith("DeletionDate="))
+                date = line.mid(13).trimmed();
+        }
+        if (path.isEmpty() || !path.startsWith('/'))
+            continue;
+        const QString original = QDir::cleanPath(QFile::decodeName(path));
+        const QString parent = QFileInfo(original).path();
+        if (parent != folder) {
+            const QByteArray encoded = QFile::encodeName(parent);
+            if (!parents.contains(encoded))
+                parents.insert(encoded, known && sameFolder(encoded, folderInfo));
+            if (!parents.value(encoded))
+                continue;
+        }
+        TrashedFile trashed;
+        trashed.infoPath = file.fileName();
+        trashed.trashedPath =
+            trash + QStringLiteral("/files/") + infoName.left(infoName.size() - infoSuffix.size());
+        struct stat info;
+        if (::lstat(QFile::encodeName(trashed.trashedPath).constData(), &info) != 0 ||
+            S_ISDIR(info.st_mode))
+            continue;
+        trashed.originalPath = original;
+        trashed.deletionDate = QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate);
+        found.append(trashed);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const TrashedFile &a, const TrashedFile &b) {
+        return a.deletionDate > b.deletionDate;
+    });
+    return found;
+}
+
+bool restoreFromTrash(const TrashedFile &file, const QString &path, QString *error)
+{
+    const QByteArray from = QFile::encodeName(file.trashedPath);
+    const QByteArray to = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    struct stat info;
+    if (::lstat(from.constData(), &info) != 0)
+        return failBecause(error, errno);
+    bool moved = renameNoReplace(from, to);
+    if (!moved && errno == EXDEV)
+        moved = copyThenRemove(from, to, info);
+    if (!moved)
+        return failBecause(error, errno);
+    ::unlink(QFile::encodeName(file.infoPath).constData());
+    syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
     return true;
 }

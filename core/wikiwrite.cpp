@@ -55,6 +55,12 @@ bool WikiWrite::trash(const QString &title, QString *trashed, QString *error)
                  title);
 }
 
+bool WikiWrite::untrash(const TrashedFile &file, const QString &title, QString *error)
+{
+    return noted(restoreFromTrash(file, pages.pathOf(title), error), PageChange::Kind::Written,
+                 title);
+}
+
 bool WikiWrite::movePage(const QString &from, const QString &to, QString *error)
 {
     if (!pages.movePage(from, to, error))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pagestore.h"
+#include "core/trash.h"
 #include "core/wikinews.h"
 
 #include <QString>
@@ -33,6 +34,8 @@ public:
     bool remove(const QString &title, QString *error = nullptr);
     // Puts the page's file into the user's trash; trashed receives its path there.
     bool trash(const QString &title, QString *trashed, QString *error = nullptr);
+    // Puts a page's file back from the user's trash as the page title, which must have no file.
+    bool untrash(const TrashedFile &file, const QString &title, QString *error = nullptr);
     // As PageStore::movePage.
     bool movePage(const QString &from, const QString &to, QString *error = nullptr);
     // As PageStore::syncPages.

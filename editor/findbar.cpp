@@ -1,6 +1,7 @@
 #include "editor/findbar.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusTipEvent>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -182,6 +184,12 @@ void FindBar::setShownCursor(const QTextCursor &cursor)
         view->setTextCursor(cursor);
 }
 
+QString FindBar::replaceInViewMode()
+{
+    return QStringLiteral("Remplacer ne fonctionne qu'en mode édition : Ctrl+D pour éditer la "
+                          "page.");
+}
+
 void FindBar::open(bool replace)
 {
     const QString selected = shownCursor().selectedText();
@@ -192,6 +200,11 @@ void FindBar::open(bool replace)
     }
     replaceRow->setVisible(replace);
     replaceRow->setEnabled(editing());
+    // In view mode the replace row stays greyed: the window's status bar says why.
+    if (replace && !editing()) {
+        QStatusTipEvent tip(replaceInViewMode());
+        QCoreApplication::sendEvent(window(), &tip);
+    }
     show();
     findEdit->setFocus();
     findEdit->selectAll();

@@ -37,6 +37,9 @@ public:
     // Adds the keys to owner, for it and its children.
     void addShortcuts(QWidget *owner);
 
+    // What the status bar says when Ctrl+H comes in view mode.
+    static QString replaceInViewMode();
+
     // Shows the bar, the replace row too when replace is true, with the selected text (or the
     // text searched last) to find, selected.
     void open(bool replace);

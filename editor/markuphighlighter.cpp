@@ -1,6 +1,7 @@
 #include "editor/markuphighlighter.h"
 
 #include "core/markup.h"
+#include "editor/contrast.h"
 #include "editor/spelling.h"
 
 #include <QColor>
@@ -168,39 +169,44 @@ MarkupHighlighter::MarkupHighlighter(QObject *parent)
 {
     steps->setInterval(0);
     connect(steps, &QTimer::timeout, this, &MarkupHighlighter::nextStep);
+    const QColor background = textBackground();
     for (int kind = 0; kind < 9; ++kind)
-        formats[kind] = formatOf(MarkupKind(kind));
+        formats[kind] = formatOf(MarkupKind(kind), background);
 }
 
-QTextCharFormat MarkupHighlighter::formatOf(MarkupKind kind)
+QTextCharFormat MarkupHighlighter::formatOf(MarkupKind kind, const QColor &background)
 {
     QTextCharFormat format;
+    // The colours are those of a light page, made lighter on a dark one until they read well.
+    const auto setForeground = [&format, &background](const QColor &color) {
+        format.setForeground(readableColor(color, background));
+    };
     format.setProperty(KindProperty, int(kind));
     switch (kind) {
     case MarkupKind::Text:
         break;
     case MarkupKind::LinkMarkup:
-        format.setForeground(QColor(0x80, 0x80, 0x80));
+        setForeground(QColor(0x80, 0x80, 0x80));
         break;
     case MarkupKind::LinkTarget:
-        format.setForeground(QColor(0x1a, 0x5f, 0xb4));
+        setForeground(QColor(0x1a, 0x5f, 0xb4));
         format.setFontUnderline(true);
         break;
     case MarkupKind::LinkLabel:
-        format.setForeground(QColor(0x1a, 0x5f, 0xb4));
+        setForeground(QColor(0x1a, 0x5f, 0xb4));
         break;
     case MarkupKind::Tag:
-        format.setForeground(QColor(0x8a, 0x3c, 0x8a));
+        setForeground(QColor(0x8a, 0x3c, 0x8a));
         break;
     case MarkupKind::Entity:
-        format.setForeground(QColor(0x00, 0x7a, 0x7a));
+        setForeground(QColor(0x00, 0x7a, 0x7a));
         break;
     case MarkupKind::Rule:
-        format.setForeground(QColor(0x80, 0x80, 0x80));
+        setForeground(QColor(0x80, 0x80, 0x80));
         format.setFontWeight(QFont::Bold);
         break;
     case MarkupKind::BodyMarker:
-        format.setForeground(QColor(0xa0, 0x5a, 0x00));
+        setForeground(QColor(0xa0, 0x5a, 0x00));
         format.setFontWeight(QFont::Bold);
         break;
     case MarkupKind::Heading:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QSyntaxHighlighter>
 
 #include <limits>
@@ -77,7 +78,9 @@ public:
     void setSpelling(Spelling *spelling);
     Spelling *spelling() const { return speller; }
 
-    static QTextCharFormat formatOf(MarkupKind kind);
+    // The format of a kind of markup on a text background (the palette's when the highlighter
+    // is made): its colour reads well on it.
+    static QTextCharFormat formatOf(MarkupKind kind, const QColor &background = Qt::white);
 
 protected:
     void highlightBlock(const QString &text) override;

@@ -1,6 +1,7 @@
 #include "editor/missinglinks.h"
 
 #include "core/wikitohtml.h"
+#include "editor/contrast.h"
 
 #include <QColor>
 #include <QHash>
@@ -16,7 +17,7 @@ QString missingPageToolTip()
 
 QColor missingPageColor()
 {
-    return QColor(0xba, 0x00, 0x00);
+    return readableColor(QColor(0xba, 0x00, 0x00), textBackground());
 }
 
 int markMissingPageLinks(QTextDocument *document,

@@ -11,7 +11,7 @@ QT_END_NAMESPACE
 
 // The text of the tooltip of a link to a page that does not exist yet.
 QString missingPageToolTip();
-// The colour of such a link.
+// The colour of such a link: a red that reads well on the palette's text background.
 QColor missingPageColor();
 
 // Shows the links of a rendered page that lead to no page (exists false for their title) in

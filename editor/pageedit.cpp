@@ -171,6 +171,17 @@ QMenu *PageEdit::createContextMenu(const QPoint &pos)
             none->setEnabled(false);
             corrections << none;
         }
+        // A name, a word of the trade: the user's dictionary takes it, and every page that is
+        // checked from then on, in every tab, takes it as well spelled.
+        auto *add = new QAction(QStringLiteral("Ajouter au dictionnaire"), menu);
+        add->setObjectName(QStringLiteral("actionAjouter_au_dictionnaire"));
+        connect(add, &QAction::triggered, this, [this, word] {
+            if (!highlighter || !highlighter->spelling())
+                return;
+            highlighter->spelling()->addToPersonal(word);
+            highlighter->rehighlight();
+        });
+        corrections << add;
         QAction *first = menu->actions().value(0);
         menu->insertActions(first, corrections);
         menu->insertSeparator(first);

@@ -58,6 +58,14 @@ QStringList Spelling::suggestions(const QString &word)
     return available ? speller->suggest(word) : QStringList();
 }
 
+void Spelling::addToPersonal(const QString &word)
+{
+    if (!available || word.isEmpty())
+        return;
+    speller->addToPersonal(word);
+    known.insert(word, false);
+}
+
 bool Spelling::isWord(const QString &text)
 {
     bool letter = false;

@@ -26,6 +26,9 @@ public:
     // Whether the word is not in the dictionary; false without a dictionary.
     bool isMisspelled(const QString &word);
     QStringList suggestions(const QString &word);
+    // Adds the word to the user's personal dictionary (Sonnet's, kept between runs): it is no
+    // longer misspelled, here and in every program that uses that dictionary.
+    void addToPersonal(const QString &word);
 
     // Whether a piece of text is a word to check: it holds a letter and is not a number.
     static bool isWord(const QString &text);

@@ -1,13 +1,70 @@
 #include "export/exportflow.h"
 
 #include "core/attachments.h"
+#include "core/fileerror.h"
+#include "core/frenchcount.h"
 #include "core/wiki.h"
 #include "export/exportdialog.h"
 #include "export/htmlexport.h"
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QUrl>
+
+#include <cerrno>
+
+namespace {
+
+// The destination folder, made with its parents when it is missing.
+bool makeDestination(const QString &destination, QString *error)
+{
+    const QFileInfo folder(destination);
+    if (folder.isDir())
+        return true;
+    if (folder.exists())
+        return failWith(error, QStringLiteral("ce n'est pas un dossier"));
+    errno = 0;
+    if (QDir().mkpath(destination))
+        return true;
+    return failWith(error, QStringLiteral("le dossier n'a pas pu être créé (") +
+                               fileErrorText(errno, QStringLiteral("erreur inconnue")) +
+                               QLatin1Char(')'));
+}
+
+// The end of an export: its box, and the folder opened by the file manager when asked.
+void showEnd(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+             const QString &details, const QString &destination, bool openable)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("exportEndBox"));
+    box.setInformativeText(details);
+    QPushButton *open = nullptr;
+    if (openable) {
+        open = box.addButton(QStringLiteral("&Ouvrir le dossier"), QMessageBox::ActionRole);
+        open->setObjectName(QStringLiteral("openFolderButton"));
+    }
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (open && box.clickedButton() == open)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QDir(destination).absolutePath()));
+}
+
+} // namespace
+
+QString exportedMessage(int exported, int failed, const QString &destination)
+{
+    QString message = frenchCounted(exported, QStringLiteral("page exportée"),
+                                    QStringLiteral("pages exportées")) +
+                      QStringLiteral(" dans ") + QDir::toNativeSeparators(destination);
+    if (failed > 0)
+        message += QStringLiteral(", ") + frenchCount(failed) + QStringLiteral(" en échec");
+    return message;
+}
 
 static ExportOptions optionsOf(const exportDialog &dialog)
 {
@@ -50,6 +107,14 @@ ExportOutcome exportWikiTo(QWidget *parent, const Wiki &wiki, const QString &des
         return ExportOutcome();
     const ExportOptions options = optionsOf(dialog);
     const WikiModel &model = wiki.model();
+    QString error;
+    if (!makeDestination(destination, &error)) {
+        QMessageBox::warning(parent, QStringLiteral("Exportation impossible"),
+                             QStringLiteral("L'export n'a pas pu se faire dans « ") +
+                                 QDir::toNativeSeparators(destination) + QStringLiteral(" » : ") +
+                                 error + QLatin1Char('.'));
+        return ExportOutcome();
+    }
 
     QProgressDialog progress(QStringLiteral("Pages exportées :"), QStringLiteral(""), 0,
                              model.pageFiles.size(), parent);
@@ -70,24 +135,25 @@ ExportOutcome exportWikiTo(QWidget *parent, const Wiki &wiki, const QString &des
         notes += (notes.isEmpty() ? QString() : QStringLiteral("\n\n")) +
                  QStringLiteral("Fichiers des pages non copiés :\n") +
                  fileFailures.join(QLatin1Char('\n'));
+    const int exported = model.pageFiles.size() - failures.size();
+    QString details = exportedMessage(exported, failures.size(), destination) + QLatin1Char('.');
     if (failures.isEmpty() && model.invalidNames == 0 && fileFailures.isEmpty()) {
-        QMessageBox::information(parent, QStringLiteral("Exporté !"),
-                                 notes.isEmpty()
-                                     ? QStringLiteral("Exportation terminée !")
-                                     : QStringLiteral("Exportation terminée !\n\n") + notes,
-                                 QMessageBox::Ok, QMessageBox::NoButton);
+        if (!notes.isEmpty())
+            details += QStringLiteral("\n\n") + notes;
+        showEnd(parent, QMessageBox::Information, QStringLiteral("Exporté !"),
+                QStringLiteral("Exportation terminée !"), details, destination, exported > 0);
     } else {
         QString report =
             failures.isEmpty() ? QString() : exportFailureReport(failures, model.pageFiles.size());
         if (!notes.isEmpty())
             report += (report.isEmpty() ? QString() : QStringLiteral("\n\n")) + notes;
-        QMessageBox::warning(parent, QStringLiteral("Exportation incomplète"), report,
-                             QMessageBox::Ok, QMessageBox::NoButton);
+        showEnd(parent, QMessageBox::Warning, QStringLiteral("Exportation incomplète"), report,
+                details, destination, exported > 0);
     }
     ExportOutcome outcome;
     outcome.ran = true;
     outcome.failed = failures.size();
-    outcome.exported = model.pageFiles.size() - outcome.failed;
+    outcome.exported = exported;
     outcome.destination = destination;
     return outcome;
 }

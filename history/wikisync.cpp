@@ -1,5 +1,6 @@
 #include "history/wikisync.h"
 
+#include "core/frenchcount.h"
 #include "core/pagestore.h"
 #include "core/titles.h"
 #include "core/wiki.h"
@@ -1071,17 +1072,18 @@ bool SyncQuestions::progress(const QString &, int, int)
 
 QString SyncResult::summary() const
 {
-    QString text = QStringLiteral("Synchronisé : %1 page%2 reçue%2, %3 envoyée%4")
-                       .arg(received.size())
-                       .arg(received.size() > 1 ? QStringLiteral("s") : QString())
-                       .arg(sent.size())
-                       .arg(sent.size() > 1 ? QStringLiteral("s") : QString());
+    QString text =
+        QStringLiteral("Synchronisé : ") +
+        frenchCounted(received.size(), QStringLiteral("page reçue"),
+                      QStringLiteral("pages reçues")) +
+        QStringLiteral(", ") +
+        frenchCounted(sent.size(), QStringLiteral("envoyée"), QStringLiteral("envoyées"));
     if (!conflictCopies.isEmpty())
-        text += QStringLiteral(" ; %1 conflit%2 : ")
-                    .arg(conflictCopies.size())
-                    .arg(conflictCopies.size() > 1 ? QStringLiteral("s") : QString()) +
-                QStringLiteral("« ") + conflictCopies.join(QStringLiteral(" », « ")) +
-                QStringLiteral(" »");
+        text += QStringLiteral(" ; ") +
+                frenchCounted(conflictCopies.size(), QStringLiteral("conflit"),
+                              QStringLiteral("conflits"), Gender::Masculine) +
+                QStringLiteral(" : ") + QStringLiteral("« ") +
+                conflictCopies.join(QStringLiteral(" », « ")) + QStringLiteral(" »");
     return text;
 }
 

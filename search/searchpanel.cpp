@@ -1,5 +1,6 @@
 #include "search/searchpanel.h"
 
+#include "core/frenchcount.h"
 #include "core/wikinews.h"
 #include "search/excerptworker.h"
 #include "search/searchindex.h"
@@ -336,7 +337,9 @@ void SearchPanel::showUpdated(int indexed, int removed, bool complete, QStringLi
         return;
     QString message;
     if (shown)
-        message = QStringLiteral("Recherche : %1 pages indexées").arg(indexed);
+        message =
+            QStringLiteral("Recherche : ") + frenchCounted(indexed, QStringLiteral("page indexée"),
+                                                           QStringLiteral("pages indexées"));
     if (partial.size() == 1)
         message += (message.isEmpty() ? QStringLiteral("Recherche : ") : QStringLiteral(" ; ")) +
                    QStringLiteral("seul le début de la page « %1 » est indexé, elle est trop "

@@ -5,6 +5,8 @@
 
 #include "search/textanalyzer.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -61,6 +63,9 @@ struct Part
     bool known = false; // some page holds it
     bool small = false; // small words only
     bool required = false;
+    // The small words searched alone (not in a phrase): shown in bold only where the search
+    // does not ignore them.
+    QSet<QByteArray> smallTerms;
 };
 
 Xapian::Query combine(Xapian::Query::op op, const std::vector<Xapian::Query> &queries)
@@ -85,7 +90,7 @@ public:
         const WordTerms &word = analyzer.termsOf(typed);
         if (word.small) {
             const std::string term = word.term;
-            terms->words.insert(QByteArray::fromStdString(term));
+            part.smallTerms.insert(QByteArray::fromStdString(term));
             part.query = Xapian::Query(term);
             part.known = exists(db, term);
             part.small = true;
@@ -306,6 +311,7 @@ QueryPlan planSearch(const SearchQuery &query, const Xapian::Database &db, TextA
                                   : part.query;
             group.known = group.known || part.known;
             group.small = group.small && part.small;
+            group.smallTerms += part.smallTerms;
         } else {
             parts.push_back(part);
             parts.back().required = item.required;
@@ -317,12 +323,15 @@ QueryPlan planSearch(const SearchQuery &query, const Xapian::Database &db, TextA
     std::vector<Xapian::Query> content;
     std::vector<Xapian::Query> small;
     bool unknownContent = false;
+    QSet<QByteArray> optionalSmallTerms;
     for (const Part &part : parts) {
         if (part.required) {
             if (!part.known)
                 return plan; // a required word that no page holds
             required.push_back(part.query);
+            plan.terms.words += part.smallTerms;
         } else if (part.small) {
+            optionalSmallTerms += part.smallTerms;
             if (part.known)
                 small.push_back(part.query);
         } else if (part.known) {
@@ -355,6 +364,8 @@ QueryPlan planSearch(const SearchQuery &query, const Xapian::Database &db, TextA
         if (content.size() > 1 && content.size() <= allWordsFirstUpTo)
             all = combine(Xapian::Query::OP_AND, content);
     } else if (!small.empty() && !unknownContent) {
+        // Small words alone: they are the search.
+        plan.terms.words += optionalSmallTerms;
         base = combine(Xapian::Query::OP_OR, small);
         ranking = base;
         if (small.size() > 1 && small.size() <= allWordsFirstUpTo)

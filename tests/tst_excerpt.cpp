@@ -109,6 +109,22 @@ private slots:
         QTest::newRow("the side of OU that the page holds")
             << "ameublir OU roquette"
             << "Salades" << QStringList{"<b>Roquette</b> et mâche."} << QStringList{};
+        QTest::newRow("small words beside a word are not highlighted: the search ignores them")
+            << "le compost du matin"
+            << "Compost" << QStringList{"Le plein de <b>compost</b>, au soleil du <b>matin</b>."}
+            << QStringList{"<b>Le</b>", "<b>du</b>"};
+        QTest::newRow("small words alone are what is searched")
+            << "au du"
+            << "Compost" << QStringList{"Le plein de compost, <b>au</b> soleil <b>du</b> matin."}
+            << QStringList{};
+        QTest::newRow("a small word required")
+            << "compost +au"
+            << "Compost" << QStringList{"Le plein de <b>compost</b>, <b>au</b> soleil du matin."}
+            << QStringList{"<b>du</b>"};
+        QTest::newRow("small words of a phrase")
+            << "\"du matin\""
+            << "Compost" << QStringList{"Le plein de compost, au soleil <b>du</b> <b>matin</b>."}
+            << QStringList{};
     }
 
     void excerpts()

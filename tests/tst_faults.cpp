@@ -532,10 +532,11 @@ void TestFaults::exportIntoABadDestination_data()
     QTest::addColumn<QString>("destination"); // under the temporary folder
     QTest::addColumn<int>("failed");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("destination is a file")
-        << "fichier" << 3 << "« ROOT/fichier » n'est pas un dossier";
+    // A destination that cannot be a folder is said before any page (failed 0).
+    QTest::newRow("destination is a file") << "fichier" << 0 << "ce n'est pas un dossier";
     QTest::newRow("destination under a file")
-        << "fichier/html" << 3 << "un élément du chemin n'est pas un dossier";
+        << "fichier/html" << 0
+        << "le dossier n'a pas pu être créé (un élément du chemin n'est pas un dossier)";
     QTest::newRow("a file name taken by a folder") << "html" << 1 << "c'est un dossier";
 }
 
@@ -572,9 +573,13 @@ void TestFaults::exportIntoABadDestination()
     const QString count =
         failed == 1 ? QStringLiteral("1 page sur 3 n'a pas pu être exportée :")
                     : QStringLiteral("%1 pages sur 3 n'ont pas pu être exportées :").arg(failed);
-    QVERIFY2(seen[1].startsWith("Exportation incomplète|" + count), qPrintable(seen[1]));
-    reason.replace("ROOT", root.path());
-    QVERIFY2(seen[1].contains(" n'a pas pu être écrit (" + reason + ")"), qPrintable(seen[1]));
+    if (failed == 0) {
+        QCOMPARE(seen[1], "Exportation impossible|L'export n'a pas pu se faire dans « " +
+                              root.path() + "/" + destination + " » : " + reason + ".");
+    } else {
+        QVERIFY2(seen[1].startsWith("Exportation incomplète|" + count), qPrintable(seen[1]));
+        QVERIFY2(seen[1].contains(" n'a pas pu être écrit (" + reason + ")"), qPrintable(seen[1]));
+    }
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(readFile(root.path() + "/fichier"), QByteArray("un fichier"));
     QCOMPARE(entries(wiki), files);
@@ -630,7 +635,9 @@ void TestFaults::failedSaveAtClosingKeepsText()
         // A closed window keeps its tabs until it goes.
         QCOMPARE(run.tabs, road == "window" ? QStringList{"p"} : QStringList());
         QCOMPARE(run.values.value("visible"), road == "window" ? "no" : "yes");
-        QCOMPARE(run.values.value("title"), road == "wiki" ? "Pluvo - autre" : "Pluvo - wiki");
+        QCOMPARE(run.values.value("title"), road == "wiki"     ? "Pluvo - autre"
+                                            : road == "window" ? "Pluvo - wiki - p"
+                                                               : "Pluvo - wiki");
         QCOMPARE(run.values.value("remembered"), road == "wiki" ? other : wiki);
         return;
     }
@@ -644,7 +651,7 @@ void TestFaults::failedSaveAtClosingKeepsText()
     QCOMPARE(run.tabs, QStringList{"p"});
     QCOMPARE(run.values.value("text"), text);
     QCOMPARE(run.values.value("visible"), QStringLiteral("yes"));
-    QCOMPARE(run.values.value("title"), QStringLiteral("Pluvo - wiki"));
+    QCOMPARE(run.values.value("title"), QStringLiteral("Pluvo - wiki - p"));
     QCOMPARE(run.values.value("remembered"), wiki);
     QCOMPARE(run.closingBoxes, QStringList{closingQuestion("p")});
     QCOMPARE(readFile(page), QByteArray("ancien texte de p\n"));

@@ -40,6 +40,22 @@ QString selection(const QTextCursor &cursor)
     return cursor.selectedText() + "@" + QString::number(cursor.selectionStart());
 }
 
+// Records the status tips that reach the window it filters.
+class StatusTips : public QObject
+{
+public:
+    explicit StatusTips(QStringList *tips) : tips(tips) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StatusTip)
+            *tips << static_cast<QStatusTipEvent *>(event)->tip();
+        return false;
+    }
+
+private:
+    QStringList *tips;
+};
+
 } // namespace
 
 class TestFindBar : public QObject
@@ -205,12 +221,18 @@ void TestFindBar::replace()
     desk.zone.saveText();
 }
 
+// Ctrl+H in view mode: the replace row stays greyed, and the window's status bar says why.
 void TestFindBar::replaceNotInViewMode()
 {
     Desk desk("pomme");
+    QStringList tips;
+    StatusTips recorder(&tips);
+    desk.zone.installEventFilter(&recorder);
     desk.view()->setFocus();
     QTest::keyClick(desk.view(), Qt::Key_H, Qt::ControlModifier);
     QVERIFY(!child<QWidget>(desk.zone, "replaceOne")->isEnabled());
+    QCOMPARE(tips, QStringList{"Remplacer ne fonctionne qu'en mode édition : Ctrl+D pour éditer "
+                               "la page."});
     QCOMPARE(desk.bar()->replaceAll(), 0);
     QCOMPARE(readFile(desk.wiki.path() + "/p"), QByteArray("pomme"));
 }

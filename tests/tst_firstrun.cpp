@@ -1,3 +1,4 @@
+#include "app/categorytip.h"
 #include "app/editwindow.h"
 #include "app/examplewiki.h"
 #include "testfiles.h"
@@ -6,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QLabel>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -41,6 +43,7 @@ private slots:
     void init();
     void copiesEveryFile();
     void theExampleOfTheCheckout();
+    void categoriesExplained();
     void rememberedWikiIsKept();
     void existingCopyIsNotOverwritten();
     void failures_data();
@@ -117,13 +120,30 @@ void TestFirstRun::theExampleOfTheCheckout()
     QCOMPARE(entries(copy), QDir(checkout).entryList(QDir::Files | QDir::Hidden, QDir::Name));
     {
         EditWindow window;
-        QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - carnet"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - carnet - Accueil"));
         QCOMPARE(tabTexts(window), QStringList{"Accueil"});
         window.generateIndex();
     }
     QVERIFY(QFile::exists(copy + "/index"));
     QCOMPARE(snapshot(checkout), before);
     QCOMPARE(QSettings().value("lastWikiLocation").toString(), copy);
+}
+
+// The tips panel and the example's home page each say what a category page is.
+void TestFirstRun::categoriesExplained()
+{
+    EditWindow window;
+    window.show();
+    auto *tip = child<QLabel>(window, "categoryTipLabel");
+    QCOMPARE(tip->text(), categoryTipText());
+    QVERIFY(tip->text().contains(QStringLiteral("« category_ »")));
+    QVERIFY(tip->isVisible());
+    action(window, "actionAstuces")->trigger();
+    QVERIFY(!tip->isVisible());
+    const QString home =
+        QString::fromUtf8(readFile(QStringLiteral(PLUVO_SOURCE_DIR "/examples/carnet/Accueil")));
+    QVERIFY(home.contains(QStringLiteral("Une rubrique est une page dont le titre commence par "
+                                         "category_")));
 }
 
 void TestFirstRun::rememberedWikiIsKept()

@@ -57,6 +57,8 @@ private slots:
     void pagesOfOtherProgramsGoInAtTheNextCommit();
     void historyDialogShowsVersionsAndRestores();
     void versionListDatesAndColumns();
+    void secondsWhenVersionsShareAMinute_data();
+    void secondsWhenVersionsShareAMinute();
     void deletedPageRestored();
     void syncFollowedByTabsTreeAndModel();
     void overlappingEditsListedAsConflicts();
@@ -170,6 +172,7 @@ void TestHistoryWindow::historyDialogShowsVersionsAndRestores()
     ModalAnswerer answers;
     QStringList rows;
     QString diff;
+    QStringList rowsAfterRestore;
     answers.expect([&](QWidget *dialog) {
         auto *list = child<QTreeWidget>(dialog, "versionList");
         for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -179,6 +182,12 @@ void TestHistoryWindow::historyDialogShowsVersionsAndRestores()
         diff = child<QTextBrowser>(dialog, "diffView")->toHtml();
         list->setCurrentItem(list->topLevelItem(2));
         child<QPushButton>(dialog, "restoreButton")->click();
+        // The open dialog follows: the restored text is its newest version, chosen.
+        (void)QTest::qWaitFor([list] { return list->topLevelItemCount() == 4; });
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rowsAfterRestore << list->topLevelItem(i)->text(3);
+        if (list->currentItem())
+            rowsAfterRestore << QStringLiteral("choisie : ") + list->currentItem()->text(3);
         QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
     });
     action(w, "actionHistorique_de_la_page")->trigger();
@@ -191,6 +200,8 @@ void TestHistoryWindow::historyDialogShowsVersionsAndRestores()
     QVERIFY2(diff.contains(QStringLiteral("été")) && diff.contains(QStringLiteral("automne")),
              qPrintable(diff));
     QVERIFY2(diff.contains(QStringLiteral("line-through")), qPrintable(diff));
+    QCOMPARE(rowsAfterRestore, (QStringList{"−5 octets", "+3 octets", "+2 octets", "+25 octets",
+                                            "choisie : −5 octets"}));
 
     QCOMPARE(readFile(dir + QStringLiteral("/Paillage")), QByteArray("Pailler le sol en été.\n"));
     QCOMPARE(editorText(w, 0), QStringLiteral("Pailler le sol en été.\n"));
@@ -258,6 +269,36 @@ void TestHistoryWindow::versionListDatesAndColumns()
         qunsetenv("TZ");
     else
         qputenv("TZ", zone);
+}
+
+void TestHistoryWindow::secondsWhenVersionsShareAMinute_data()
+{
+    QTest::addColumn<QVector<qint64>>("times");
+    QTest::addColumn<QStringList>("expected");
+    const qint64 noon = QDateTime(QDate(2024, 7, 14), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+    QTest::newRow("minutes apart")
+        << QVector<qint64>{noon + 120, noon} << QStringList{"14/07/2024 12:02", "14/07/2024 12:00"};
+    QTest::newRow("same minute") << QVector<qint64>{noon + 59, noon + 5}
+                                 << QStringList{"14/07/2024 12:00:59", "14/07/2024 12:00:05"};
+    QTest::newRow("two share, one alone")
+        << QVector<qint64>{noon + 61, noon + 30, noon + 1}
+        << QStringList{"14/07/2024 12:01", "14/07/2024 12:00:30", "14/07/2024 12:00:01"};
+    QTest::newRow("same second") << QVector<qint64>{noon + 7, noon + 7}
+                                 << QStringList{"14/07/2024 12:00:07", "14/07/2024 12:00:07"};
+}
+
+void TestHistoryWindow::secondsWhenVersionsShareAMinute()
+{
+    QFETCH(QVector<qint64>, times);
+    QFETCH(QStringList, expected);
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    const QStringList texts = versionTimeTexts(times);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    QCOMPARE(texts, expected);
 }
 
 void TestHistoryWindow::deletedPageRestored()

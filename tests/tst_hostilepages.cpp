@@ -473,7 +473,10 @@ void TestHostilePages::startUp()
         makeSparse(wiki + "/grande", maxEditedFileSize + 1);
     EditWindow w;
     QCOMPARE(tabTexts(w), tabsOpen);
-    QCOMPARE(w.windowTitle(), wikiOpen ? QStringLiteral("Pluvo - wiki") : QStringLiteral("Pluvo"));
+    // The window's title ends with the current page.
+    QCOMPARE(w.windowTitle(), !wikiOpen            ? QStringLiteral("Pluvo")
+                              : tabsOpen.isEmpty() ? QStringLiteral("Pluvo - wiki")
+                                                   : "Pluvo - wiki - " + tabsOpen.last());
     QCOMPARE(action(w, "actionNouveau")->isEnabled(), wikiOpen);
     QCOMPARE(action(w, "actionGenIndex")->isEnabled(), wikiOpen);
     const QString shown = w.statusBar()->currentMessage();

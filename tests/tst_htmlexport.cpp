@@ -6,6 +6,7 @@
 #include "testfiles.h"
 #include "testsettings.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -86,6 +87,8 @@ private slots:
     void initTestCase();
 
     void headEndIsAsLong();
+    void exportIntoAMissingFolder_data();
+    void exportIntoAMissingFolder();
     void titleSuffix_data();
     void titleSuffix();
     void headingText_data();
@@ -515,6 +518,72 @@ ModalAnswerer::Answer recordBox(BoxSeen *seen, QMessageBox::StandardButton answe
 }
 
 } // namespace
+
+// Receives the URLs that the program asks the desktop to open.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+void TestHtmlExport::exportIntoAMissingFolder_data()
+{
+    QTest::addColumn<QString>("destination"); // under the temporary folder
+    QTest::addColumn<bool>("openFolder");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing, opened") << "site/neuf" << true << "7 pages exportées dans ";
+    QTest::newRow("missing, not opened") << "site" << false << "7 pages exportées dans ";
+    QTest::newRow("a file") << "fichier" << false
+                            << "Exportation impossible|L'export n'a pas pu se faire dans « ";
+}
+
+// The export makes a missing destination folder (its parents too), says how many pages went
+// where, and opens the folder with the file manager when asked; a file in the way is said.
+void TestHtmlExport::exportIntoAMissingFolder()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, openFolder);
+    QFETCH(QString, said);
+    QTemporaryDir wiki, root;
+    makeWiki(wiki.path());
+    writeFile(root.path() + "/fichier", "pas un dossier");
+    const QString folder = root.path() + "/" + destination;
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    EditWindow window;
+    window.openWiki(wiki.path());
+    ModalAnswerer answerer;
+    answerer.expect(acceptOptions());
+    QString informative;
+    answerer.expect(closing([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        informative = box->informativeText();
+        if (openFolder)
+            box->findChild<QPushButton *>("openFolderButton")->click();
+        else
+            box->button(QMessageBox::Ok)->click();
+    }));
+    window.exportWiki(folder);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.unexpected, 0);
+    if (destination == "fichier") {
+        QCOMPARE(answerer.seen.last(), said + folder + " » : ce n'est pas un dossier.");
+        QCOMPARE(readFile(folder), QByteArray("pas un dossier"));
+        return;
+    }
+    QCOMPARE(answerer.seen.last(), QStringLiteral("Exporté !|Exportation terminée !"));
+    QCOMPARE(informative, said + folder + ".");
+    QVERIFY(QFile::exists(folder + "/Accueil.html"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 7);
+    QCOMPARE(opened.urls, openFolder ? QList<QUrl>{QUrl::fromLocalFile(folder)} : QList<QUrl>());
+}
 
 void TestHtmlExport::windowExport()
 {

@@ -1,5 +1,9 @@
+#include "editor/contrast.h"
 #include "editor/markuphighlighter.h"
+#include "editor/missinglinks.h"
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QPlainTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -34,6 +38,8 @@ private slots:
     void followsEdits();
     void blockUserDataLeftAlone();
     void longPageColouredInSteps();
+    void coloursReadOnTheirPalette_data();
+    void coloursReadOnTheirPalette();
 };
 
 void TestMarkupHighlighter::kinds_data()
@@ -173,6 +179,53 @@ void TestMarkupHighlighter::longPageColouredInSteps()
     // The heading opened on the first line runs through every step.
     QCOMPARE(int(kindAt(document, last - 16)), int(MarkupKind::Heading));
     QCOMPARE(int(kindAt(document, 9 + 8 * 10000 + 6)), int(MarkupKind::Heading));
+}
+
+void TestMarkupHighlighter::coloursReadOnTheirPalette_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::newRow("light") << QColor(Qt::white);
+    QTest::newRow("light grey") << QColor(0xef, 0xf0, 0xf1);
+    QTest::newRow("dark") << QColor(0x23, 0x26, 0x29);
+    QTest::newRow("black") << QColor(Qt::black);
+    QTest::newRow("mid grey") << QColor(0x80, 0x80, 0x80);
+}
+
+// Every colour of the markup, and the red of the links to missing pages, reads on the text
+// background of the palette in use (a contrast of 4.5 at least), dark or light; a colour that
+// reads already is kept.
+void TestMarkupHighlighter::coloursReadOnTheirPalette()
+{
+    QFETCH(QColor, base);
+    const QPalette saved = QGuiApplication::palette();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Base, base);
+    QGuiApplication::setPalette(palette);
+    QTextDocument document;
+    document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+    document.setPlainText("[[page]]((libellé)) <b>x</b> &amp; ----\n##body##\n<h1>t</h1>");
+    MarkupHighlighter highlighter(&document);
+    highlighter.setDocument(&document);
+    highlighter.rehighlight();
+    QStringList unreadable;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (const QTextLayout::FormatRange &range : block.layout()->formats()) {
+            if (!range.format.hasProperty(QTextFormat::ForegroundBrush))
+                continue;
+            const QColor colour = range.format.foreground().color();
+            if (contrastRatio(colour, base) < 4.5)
+                unreadable << block.text().mid(range.start, range.length) + " " + colour.name();
+        }
+    }
+    const QColor missing = missingPageColor();
+    QGuiApplication::setPalette(saved);
+    QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(", ")));
+    QVERIFY2(contrastRatio(missing, base) >= 4.5, qPrintable(missing.name()));
+    const QColor blue(0x1a, 0x5f, 0xb4);
+    if (contrastRatio(blue, base) >= 4.5)
+        QCOMPARE(readableColor(blue, base), blue);
+    else
+        QCOMPARE(readableColor(blue, base).toHsl().hslHue(), blue.toHsl().hslHue());
 }
 
 QTEST_MAIN(TestMarkupHighlighter)

@@ -67,11 +67,11 @@ void TestPluvoSync::exitCodes()
     ProcessRun run = pluvoSync({QStringLiteral("--remote"), remote, a});
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.diagnostics()));
     QCOMPARE(run.outText(),
-             QStringLiteral("envoyée : Page\nSynchronisé : 0 page reçue, 1 envoyée\n"));
+             QStringLiteral("envoyée : Page\nSynchronisé : aucune page reçue, 1 envoyée\n"));
     run = pluvoSync({QStringLiteral("--remote"), remote, b});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.outText(),
-             QStringLiteral("reçue : Page\nSynchronisé : 1 page reçue, 0 envoyée\n"));
+             QStringLiteral("reçue : Page\nSynchronisé : 1 page reçue, aucune envoyée\n"));
 
     putPages(a, {{"Page", "un\ndeux (a)\ntrois\n"}});
     QCOMPARE(pluvoSync({QStringLiteral("--remote"), remote, a}).exitCode, 0);

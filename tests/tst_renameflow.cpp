@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <csignal>
@@ -91,8 +92,7 @@ QTreeWidgetItem *treeItem(const QWidget &w, const QString &text, const QString &
 
 QString statusText(const QWidget &w)
 {
-    const auto *label = child<QLabel>(w, "renameStatus");
-    return label->isVisibleTo(label->parentWidget()) ? label->text() : QString();
+    return w.findChild<QStatusBar *>()->currentMessage();
 }
 
 QStringList listTexts(const QListWidget *list)
@@ -168,9 +168,11 @@ private slots:
     void unreadablePageRefusesTheRename();
     void deleteFromTheTree();
     void deleteFromTheTabMenuClosesTheTab();
+    void deletedPageBackFromTheTrashWithoutHistory();
     void contextMenus();
     void searchFollowsTheRename();
     void unfinishedRenameFinishedAtStart();
+    void windowTitleNamesTheCurrentPage();
 
 private:
     std::unique_ptr<QTemporaryDir> root;
@@ -576,6 +578,82 @@ void TestRenameFlow::deleteFromTheTree()
     QCOMPARE(statusText(window), QStringLiteral("La page « Radis » a été mise à la corbeille."));
 }
 
+// Without the history, « Pages supprimées » brings a deleted page back from the trash with its
+// date, through the wiki: the model, the tree and the tabs follow. Each message of the status
+// bar is shown once, and none comes back once the next one is gone.
+void TestRenameFlow::deletedPageBackFromTheTrashWithoutHistory()
+{
+    const QDateTime modified(QDate(2022, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    {
+        QFile page(dir + "/Radis");
+        QVERIFY(page.open(QIODevice::ReadWrite));
+        QVERIFY(page.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    EditWindow window;
+    QVERIFY(showActive(window));
+    window.openWiki(dir);
+    QVERIFY(indexBuilt(dir));
+    QAction *deletedPages = action(window, "actionPages_supprimees");
+    QVERIFY(!action(window, "actionHistorique_des_versions")->isChecked());
+    QVERIFY(deletedPages->isEnabled());
+    window.openPage(QStringLiteral("Radis"));
+    currentZone(window)->setFocus();
+
+    ModalAnswerer answerer;
+    answerer.expectButton(QMessageBox::Yes);
+    action(window, "actionSupprimer_la_page")->trigger();
+    QVERIFY(!QFile::exists(dir + "/Radis"));
+    QCOMPARE(statusText(window), QStringLiteral("La page « Radis » a été mise à la corbeille."));
+
+    QStringList listed;
+    answerer.expect([&](QWidget *dialog) {
+        auto *list = child<QTreeWidget>(dialog, "pageList");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            listed << list->topLevelItem(i)->text(0) + " | " + list->topLevelItem(i)->text(3);
+        child<QPushButton>(dialog, "restoreButton")->click();
+    });
+    deletedPages->trigger();
+    QCOMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.unexpected, 0);
+    QCOMPARE(listed, QStringList{"Radis | la corbeille"});
+    QCOMPARE(readFile(dir + "/Radis"), QByteArray("Croquants.\n"));
+    QCOMPARE(QFileInfo(dir + "/Radis").lastModified().toUTC(), modified);
+    QCOMPARE(entries(root->path() + "/donnees/Trash/info"), QStringList());
+    QVERIFY(In::pageFiles(window).contains("Radis"));
+    QCOMPARE(currentTab(window), QStringLiteral("Radis"));
+    QCOMPARE(editorText(window, tabTexts(window).indexOf("Radis")), QStringLiteral("Croquants.\n"));
+    QCOMPARE(statusText(window),
+             QStringLiteral("La page « Radis » a été restaurée depuis la corbeille."));
+
+    editCurrentPage(window, QStringLiteral("Croquants et rouges.\n"))->viewMode();
+    QCOMPARE(statusText(window), QStringLiteral("« Radis » enregistrée"));
+    auto *bar = window.findChild<QStatusBar *>();
+    bar->clearMessage(); // as its time runs out
+    QCOMPARE(statusText(window), QString());
+    for (const QLabel *label : bar->findChildren<QLabel *>())
+        QVERIFY2(!label->isVisibleTo(&window) || label->text().isEmpty(),
+                 qPrintable(label->text()));
+
+    // A page made meanwhile under that title is never replaced.
+    answerer.expectButton(QMessageBox::Yes);
+    action(window, "actionSupprimer_la_page")->trigger();
+    writeFile(dir + "/Radis", "Nouveau.\n");
+    answerer.expect([](QWidget *dialog) {
+        QMetaObject::invokeMethod(child<QPushButton>(dialog, "restoreButton"), "click",
+                                  Qt::QueuedConnection);
+    });
+    answerer.expectButton(QMessageBox::Ok);
+    answerer.expect([](QWidget *dialog) { static_cast<QDialog *>(dialog)->reject(); });
+    deletedPages->trigger();
+    QCOMPARE(answerer.pending(), 0);
+    QCOMPARE(answerer.unexpected, 0);
+    const QString refusal = answerer.seen.at(answerer.seen.size() - 2);
+    QVERIFY2(refusal.startsWith("Restauration impossible|La page « Radis » n'a pas pu être "
+                                "restaurée : une page de ce titre existe déjà"),
+             qPrintable(refusal));
+    QCOMPARE(readFile(dir + "/Radis"), QByteArray("Nouveau.\n"));
+}
+
 // From the tab bar's menu; the unsaved text of its tab goes with it, as the question said.
 void TestRenameFlow::deleteFromTheTabMenuClosesTheTab()
 {
@@ -686,6 +764,32 @@ void TestRenameFlow::unfinishedRenameFinishedAtStart()
     QCOMPARE(snapshot(dir), renamedFiles());
     QVERIFY(treeLines(window).contains("  Tomates cerises"));
     QCOMPARE(editorText(window, 0), QStringLiteral("Voir [[Tomates cerises]] et [[Radis]].\n"));
+}
+
+// The window's title names the wiki, then the page on screen: it follows the tabs and the
+// renames, and is the wiki's title alone again when no page is open.
+void TestRenameFlow::windowTitleNamesTheCurrentPage()
+{
+    EditWindow window;
+    QVERIFY(showActive(window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo"));
+    window.openWiki(dir);
+    QVERIFY(indexBuilt(dir));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - wiki"));
+    window.openPage(QStringLiteral("Tomates"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - wiki - Tomates"));
+    window.openPage(QStringLiteral("Accueil"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - wiki - Accueil"));
+    tabs(window)->setCurrentIndex(0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - wiki - Tomates"));
+    ModalAnswerer answerer;
+    answerer.expect(renameTo("Tomates cerises"));
+    action(window, "actionRenommer_la_page")->trigger();
+    QCOMPARE(answerer.unexpected, 0);
+    QTRY_COMPARE(window.windowTitle(), QStringLiteral("Pluvo - wiki - Tomates cerises"));
+    window.closeTab(1);
+    window.closeTab(0);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Pluvo - wiki"));
 }
 
 QTEST_MAIN(TestRenameFlow)

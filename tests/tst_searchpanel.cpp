@@ -317,8 +317,9 @@ private slots:
         // Searching meanwhile answers from the pages indexed so far.
         QTRY_VERIFY_WITH_TIMEOUT(p.results->count() > 0, 30000);
         // Generous: under the sanitizers, on a loaded machine, indexing took over 80 s.
+        QCOMPARE(count, 2000); // French groups the thousands with a no-break space
         QTRY_COMPARE_WITH_TIMEOUT(status->currentMessage(),
-                                  QString("Recherche : %1 pages indexées").arg(count), 300000);
+                                  QString("Recherche : 2\u00a0000 pages indexées"), 300000);
         QTRY_COMPARE(p.results->count(), 30);
         w.openPage(QString("Page 0"));
         QTRY_COMPARE(p.backlinks->count(), count);
@@ -358,6 +359,10 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(dock, "showUpdated", Q_ARG(int, 100), Q_ARG(int, 0),
                                           Q_ARG(bool, true), Q_ARG(QStringList, {})));
         QCOMPARE(status->currentMessage(), QString("Recherche : 100 pages indexées"));
+        progress(0, 1);
+        QVERIFY(QMetaObject::invokeMethod(dock, "showUpdated", Q_ARG(int, 1), Q_ARG(int, 0),
+                                          Q_ARG(bool, true), Q_ARG(QStringList, {})));
+        QCOMPARE(status->currentMessage(), QString("Recherche : 1 page indexée"));
     }
 
     // An index that cannot be written is retried on a timer of the indexing thread; closing

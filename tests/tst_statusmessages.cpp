@@ -45,7 +45,7 @@ void TestStatusMessages::messages_data()
     QTest::newRow("exported, one")
         << exportedMessage(1, 0, "/tmp/site") << "1 page exportée dans /tmp/site";
     QTest::newRow("exported, none")
-        << exportedMessage(0, 0, "/tmp/site") << "0 page exportée dans /tmp/site";
+        << exportedMessage(0, 0, "/tmp/site") << "aucune page exportée dans /tmp/site";
     QTest::newRow("exported with failures")
         << exportedMessage(1200, 4, "/tmp/site")
         << "1" + nbsp + "200 pages exportées dans /tmp/site, 4 en échec";

@@ -330,7 +330,7 @@ void TestSync::summaryCounts()
     QCOMPARE(result.summary(), QStringLiteral("Synchronisé : 3 pages reçues, 2 envoyées"));
 
     const SyncResult again = syncAs(setup.b, setup.remote, bureau);
-    QCOMPARE(again.summary(), QStringLiteral("Synchronisé : 0 page reçue, 0 envoyée"));
+    QCOMPARE(again.summary(), QStringLiteral("Synchronisé : aucune page reçue, aucune envoyée"));
 }
 
 // Another machine pushes between this machine's fetch and its push: the push is refused, and
@@ -365,7 +365,7 @@ void TestSync::firstSyncOfAnEmptyWiki()
     const QString remote = makeRemote(root);
     const SyncResult result = syncAs(root + QStringLiteral("/a"), remote, portable);
     QVERIFY2(result.ok, qPrintable(result.error));
-    QCOMPARE(result.summary(), QStringLiteral("Synchronisé : 0 page reçue, 0 envoyée"));
+    QCOMPARE(result.summary(), QStringLiteral("Synchronisé : aucune page reçue, aucune envoyée"));
 }
 
 // The objects in the newest pack of a repository.

@@ -16,6 +16,13 @@ static int modeOf(const QString &path)
                                                                     : -1;
 }
 
+static bool setModified(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) &&
+           file.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
 class TestTrash : public QObject
 {
     Q_OBJECT
@@ -26,7 +33,11 @@ private slots:
     void movesTheFileAndWritesItsInfo_data();
     void movesTheFileAndWritesItsInfo();
     void namesThatAreTakenGetANumber();
+    void longNamesTrashedAgainAndAgain_data();
+    void longNamesTrashedAgainAndAgain();
     void fromAnotherFileSystemTheFileIsCopied();
+    void listedAndRestoredFromTheirFolder();
+    void restoreRefusesATakenName();
     void trashFoldersAreTheUsersAlone();
     void withoutXdgDataHomeTheHomeTrash();
     void failuresLeaveEverythingInPlace_data();
@@ -120,6 +131,48 @@ void TestTrash::namesThatAreTakenGetANumber()
     QCOMPARE(readFile(trash + "/files/p.4"), QByteArray("trois"));
 }
 
+void TestTrash::longNamesTrashedAgainAndAgain_data()
+{
+    QTest::addColumn<QString>("name");
+    // 255 bytes each: the longest name a file system takes.
+    QTest::newRow("ascii") << QString(255, QLatin1Char('a'));
+    QTest::newRow("two-byte letters") << QString(1, QLatin1Char('x')) + QString(127, QChar(0xE9));
+    QTest::newRow("three-byte signs") << QString(85, QChar(0x20AC));
+    QTest::newRow("four-byte signs")
+        << QStringLiteral("abc") + QString::fromUcs4(U"\U0001F955").repeated(63);
+}
+
+// The trash's name keeps its number whole after a stem shortened by whole characters: a page
+// of the longest name goes to the trash as often as it is deleted, under names that are valid
+// UTF-8 and that the folder takes with ".trashinfo" after them.
+void TestTrash::longNamesTrashedAgainAndAgain()
+{
+    QFETCH(QString, name);
+    QCOMPARE(QFile::encodeName(name).size(), 255);
+    const QString page = root->path() + "/wiki/" + name;
+    QStringList trashedNames;
+    for (int i = 1; i <= 3; ++i) {
+        writeFile(page, QByteArray::number(i));
+        QString trashed;
+        QString error;
+        QVERIFY2(moveToTrash(page, &trashed, &error),
+                 qPrintable(QStringLiteral("fois %1 : %2").arg(i).arg(error)));
+        QVERIFY(!QFile::exists(page));
+        QCOMPARE(readFile(trashed), QByteArray::number(i));
+        const QString trashedName = QFileInfo(trashed).fileName();
+        const QByteArray bytes = QFile::encodeName(trashedName);
+        QVERIFY(bytes.size() + 10 <= 255);
+        QCOMPARE(QString::fromUtf8(bytes).toUtf8(), bytes); // whole characters only
+        QVERIFY(name.startsWith(trashedName.section(QLatin1Char('.'), 0, 0)) ||
+                name.startsWith(trashedName));
+        QVERIFY(QFile::exists(trash + "/info/" + trashedName + ".trashinfo"));
+        trashedNames << trashedName;
+    }
+    QVERIFY(trashedNames.at(1).endsWith(".2"));
+    QVERIFY(trashedNames.at(2).endsWith(".3"));
+    QCOMPARE(trashedFrom(root->path() + "/wiki").size(), 3);
+}
+
 void TestTrash::fromAnotherFileSystemTheFileIsCopied()
 {
     struct stat shm;
@@ -135,11 +188,73 @@ void TestTrash::fromAnotherFileSystemTheFileIsCopied()
     QVERIFY(::chmod(QFile::encodeName(page).constData(), 0600) == 0);
     QString trashed;
     QString error;
+    const QDateTime modified = QDateTime(QDate(2021, 5, 4), QTime(3, 2, 1), Qt::UTC);
+    QVERIFY(setModified(page, modified));
     QVERIFY2(moveToTrash(page, &trashed, &error), qPrintable(error));
     QVERIFY(!QFile::exists(page));
     QCOMPARE(readFile(trashed), QByteArray(300000, 'r'));
     QCOMPARE(modeOf(trashed), 0600);
+    QCOMPARE(QFileInfo(trashed).lastModified().toUTC(), modified);
     QVERIFY(QFile::exists(trash + "/info/Radis.trashinfo"));
+
+    // Back across the file systems, with its date again.
+    const QVector<TrashedFile> found = trashedFrom(wiki.path());
+    QCOMPARE(found.size(), 1);
+    QVERIFY2(restoreFromTrash(found.first(), page, &error), qPrintable(error));
+    QCOMPARE(readFile(page), QByteArray(300000, 'r'));
+    QCOMPARE(QFileInfo(page).lastModified().toUTC(), modified);
+    QVERIFY(!QFile::exists(trashed));
+    QVERIFY(!QFile::exists(trash + "/info/Radis.trashinfo"));
+}
+
+// The trash lists the files of one folder, the last deleted first, whatever path names the
+// folder; a restored file is back with its date, and its entry is gone.
+void TestTrash::listedAndRestoredFromTheirFolder()
+{
+    const QString wiki = root->path() + "/wiki";
+    QDir().mkpath(root->path() + "/autre");
+    writeFile(root->path() + "/autre/Navets", "ailleurs");
+    QVERIFY(moveToTrash(root->path() + "/autre/Navets", nullptr, nullptr));
+    const QDateTime modified = QDateTime(QDate(2020, 1, 2), QTime(10, 0), Qt::UTC);
+    for (const char *name : {"Été", "Radis"}) {
+        writeFile(wiki + "/" + name, name);
+        QVERIFY(setModified(wiki + "/" + name, modified));
+        QVERIFY(moveToTrash(wiki + "/" + name, nullptr, nullptr));
+    }
+    // The second one deleted later than the first.
+    writeFile(trash + "/info/Radis.trashinfo",
+              "[Trash Info]\nPath=" + QUrl::toPercentEncoding(wiki, "/") +
+                  "/Radis\nDeletionDate=2999-01-01T00:00:00\n");
+    QVERIFY(QFile::link(wiki, root->path() + "/lien"));
+    for (const QString &folder : {wiki, root->path() + "/lien", wiki + "/"}) {
+        QStringList listed;
+        for (const TrashedFile &file : trashedFrom(folder))
+            listed << QFileInfo(file.originalPath).fileName();
+        QCOMPARE(listed, (QStringList{"Radis", "Été"}));
+    }
+    const TrashedFile first = trashedFrom(wiki).first();
+    QCOMPARE(first.deletionDate, QDateTime(QDate(2999, 1, 1), QTime(0, 0)));
+    QString error;
+    QVERIFY2(restoreFromTrash(first, wiki + "/Radis", &error), qPrintable(error));
+    QCOMPARE(readFile(wiki + "/Radis"), QByteArray("Radis"));
+    QCOMPARE(QFileInfo(wiki + "/Radis").lastModified().toUTC(), modified);
+    QCOMPARE(entries(trash + "/info"), (QStringList{"Navets.trashinfo", "Été.trashinfo"}));
+    QCOMPARE(trashedFrom(wiki).size(), 1);
+}
+
+// A name taken meanwhile is never replaced: the file stays in the trash.
+void TestTrash::restoreRefusesATakenName()
+{
+    const QString page = root->path() + "/wiki/p";
+    writeFile(page, "ancien");
+    QVERIFY(moveToTrash(page, nullptr, nullptr));
+    writeFile(page, "nouveau");
+    QString error;
+    QVERIFY(!restoreFromTrash(trashedFrom(root->path() + "/wiki").first(), page, &error));
+    QCOMPARE(error, QStringLiteral("le fichier existe déjà"));
+    QCOMPARE(readFile(page), QByteArray("nouveau"));
+    QCOMPARE(readFile(trash + "/files/p"), QByteArray("ancien"));
+    QVERIFY(QFile::exists(trash + "/info/p.trashinfo"));
 }
 
 void TestTrash::trashFoldersAreTheUsersAlone()

@@ -287,9 +287,17 @@ void TestWelcome::createFromWelcome()
     EditWindow w;
     w.show();
     ModalAnswerer answerer;
-    answerer.expect(choosing(folder));
+    bool fileTypeShown = true;
+    answerer.expect([&](QWidget *dialog) {
+        // A folder has no file type to choose.
+        auto *types = child<QWidget>(dialog, "fileTypeCombo");
+        fileTypeShown = types->isVisibleTo(dialog) ||
+                        child<QWidget>(dialog, "fileTypeLabel")->isVisibleTo(dialog);
+        choosing(folder)(dialog);
+    });
     QTest::mouseClick(child<QPushButton>(w, "welcomeCreate"), Qt::LeftButton);
     QTRY_COMPARE(EditWindowInspector::wikiDir(w), folder);
+    QVERIFY(!fileTypeShown);
     QCOMPARE(answerer.seen, QStringList{"Créer un wiki"});
     QCOMPARE(answerer.unexpected, 0);
     QVERIFY(!welcomeShown(w));
@@ -348,7 +356,7 @@ void TestWelcome::discoverExample()
         QVERIFY(child<QWidget>(currentZone(w), "plainTextEdit")->isHidden());
         QCOMPARE(entries(copy), pages);
         QCOMPARE(readFile(copy + "/Tomates"), readFile(example + "/Tomates"));
-        QCOMPARE(w.windowTitle(), QStringLiteral("Pluvo - carnet"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Pluvo - carnet - Accueil"));
     }
     QCOMPARE(entries(example), pages);
 

@@ -13,6 +13,7 @@
 #include <QCompleter>
 #include <QFontInfo>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -91,6 +92,7 @@ private slots:
     void completesTitles();
     void completionFollowsTyping();
     void spellingMarksAndCorrects();
+    void wordAddedToTheDictionary();
     void spellingSwitch();
     void fixedFontRemembered();
 };
@@ -215,6 +217,34 @@ void TestWritingEditor::spellingMarksAndCorrects()
     std::unique_ptr<QMenu> plain(desk.edit()->createContextMenu(
         desk.edit()->cursorRect(QTextCursor(desk.edit()->document())).center()));
     QVERIFY(plain->actions().first()->text() != QStringLiteral("enfants"));
+}
+
+// « Ajouter au dictionnaire » in the menu of a misspelled word: the user's dictionary takes it,
+// the word is no longer underlined, and it stays well spelled for the next pages.
+void TestWritingEditor::wordAddedToTheDictionary()
+{
+    if (!frenchSpelling())
+        QSKIP("No French spelling: Sonnet's hunspell plugin (sonnet-plugins) or the French "
+              "dictionary (hunspell-fr) is missing");
+    // A word of its own for each run: the personal dictionary is kept between runs.
+    QString name = QStringLiteral("Zq");
+    for (int i = 0; i < 8; ++i)
+        name += QChar('a' + QRandomGenerator::global()->bounded(26));
+    Desk desk("Le chat de " + name.toUtf8() + " dort.\n");
+    QCOMPARE(desk.underlined(), QStringList{name});
+    QTextCursor word(desk.edit()->document());
+    word.setPosition(int(QStringLiteral("Le chat de Z").size()));
+    std::unique_ptr<QMenu> menu(
+        desk.edit()->createContextMenu(desk.edit()->cursorRect(word).center()));
+    auto *add = menu->findChild<QAction *>("actionAjouter_au_dictionnaire");
+    QVERIFY(add);
+    QCOMPARE(add->text(), QStringLiteral("Ajouter au dictionnaire"));
+    QVERIFY(menu->actions().indexOf(add) < menu->actions().indexOf(menu->actions().last()));
+    add->trigger();
+    QCOMPARE(desk.underlined(), QStringList());
+    QCOMPARE(desk.edit()->toPlainText(), "Le chat de " + name + " dort.\n");
+    Desk other("Encore " + name.toUtf8() + ".\n");
+    QCOMPARE(other.underlined(), QStringList());
 }
 
 // « Vérifier l'orthographe » in « Affichage » switches the underlining of every editor, and the

@@ -4,6 +4,7 @@
 #include "common/filesizesignal.h"
 #include "core/attachments.h"
 #include "core/fileerror.h"
+#include "core/frenchcount.h"
 #include "core/pagestore.h"
 #include "core/wikimodel.h"
 #include "export/htmlexport.h"
@@ -219,7 +220,9 @@ int main(int argc, char *argv[])
     if (model.invalidNames > 0)
         return Failure;
     if (terminal)
-        CommandLine::printError(QStringLiteral("%1 pages exportées dans ").arg(pageCount) +
-                                CommandLine::quoted(destination) + QLatin1Char('.'));
+        CommandLine::printError(frenchCounted(pageCount, QStringLiteral("page exportée"),
+                                              QStringLiteral("pages exportées")) +
+                                QStringLiteral(" dans ") + CommandLine::quoted(destination) +
+                                QLatin1Char('.'));
     return Success;
 }
