@@ -6,7 +6,6 @@
 #include "core/titles.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
@@ -85,19 +84,7 @@ bool ensureFolder(const QString &path, bool *made, QString *error)
 // made. name receives its name.
 int createTemporaryIn(int folderFd, QByteArray *name)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray suffix(6, 'a');
-        const quint32 value = QRandomGenerator::global()->generate();
-        for (int i = 0; i < 6; ++i)
-            suffix[i] = letters[(value >> (5 * i)) % 62];
-        *name = ".pluvo-" + suffix;
-        const int fd =
-            ::openat(folderFd, name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    return createTemporaryFile(folderFd, QByteArrayLiteral(".pluvo-"), name);
 }
 
 // Renames from to to inside the folder open as folderFd, unless something is at to (EEXIST).

@@ -1,5 +1,6 @@
 #include "core/filesystem.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
@@ -106,4 +107,22 @@ bool syncFiles(const QVector<QByteArray> &files, const QVector<QByteArray> &fold
             return false;
     }
     return true;
+}
+
+int createTemporaryFile(int folderFd, const QByteArray &prefix, QByteArray *name)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    errno = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray suffix(6, 'a');
+        const quint32 value = QRandomGenerator::global()->generate();
+        for (int i = 0; i < 6; ++i)
+            suffix[i] = letters[(value >> (5 * i)) % 62];
+        *name = prefix + suffix;
+        const int fd =
+            ::openat(folderFd, name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }

@@ -21,3 +21,8 @@ bool syncFolder(const QByteArray &dir);
 // Waits until the data of each file is on the disk, then the entries of each folder (files
 // created, renamed or removed in it). The files are synced several at a time.
 bool syncFiles(const QVector<QByteArray> &files, const QVector<QByteArray> &folders);
+
+// Creates a new file for writing named prefix followed by six random letters or digits, in the
+// folder open as folderFd (or, with AT_FDCWD, where prefix leads): the file descriptor, with
+// its name in name; -1 with errno set when none can be made.
+int createTemporaryFile(int folderFd, const QByteArray &prefix, QByteArray *name);

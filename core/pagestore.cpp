@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -273,19 +272,7 @@ int createTemporaryBeside(const QByteArray &target, QByteArray *name,
 {
     const int slash = target.lastIndexOf('/');
     const QByteArray folder = slash > 0 ? target.left(slash) : slash == 0 ? "/" : ".";
-    errno = 0;
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray suffix(6, 'a');
-        const quint32 value = QRandomGenerator::global()->generate();
-        for (int i = 0; i < 6; ++i)
-            suffix[i] = letters[(value >> (5 * i)) % 62];
-        *name = folder + prefix + suffix;
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    return createTemporaryFile(AT_FDCWD, folder + prefix, name);
 }
 
 // Gives the file fd the extended attributes of the file at path: its access control lists
