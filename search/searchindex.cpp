@@ -152,6 +152,8 @@ QString megabytes(qint64 bytes)
 struct Changes
 {
     int pages = 0;
+    // Files whose names are not valid in the locale's encoding: no pages.
+    int invalidNames = 0;
     std::vector<Xapian::docid> gone;
     // New pages (id 0) and changed ones, in the order of their titles.
     QVector<PagePipeline::Page> todo;
@@ -251,10 +253,13 @@ bool findChanges(const PageStore &store, const Xapian::Database &db, Changes *ch
             continue;
         const QByteArray &name = entries.at(i).name;
         QString title;
-        if (pageTitleOfName(name.constData(), name.size(), utf8Locale, &title))
+        if (pageTitleOfName(name.constData(), name.size(), utf8Locale, &title)) {
             todo.push_back({title, i});
-        else if (ids[size_t(i)] != 0)
-            changes->gone.push_back(ids[size_t(i)]);
+        } else {
+            ++changes->invalidNames;
+            if (ids[size_t(i)] != 0)
+                changes->gone.push_back(ids[size_t(i)]);
+        }
     }
     std::sort(todo.begin(), todo.end(),
               [](const Todo &a, const Todo &b) { return titleLessThan(a.title, b.title); });
@@ -280,6 +285,8 @@ struct SearchIndex::Private
     ino_t readerFolder = 0;
     QString error;
     bool locked = false;
+    // Of the last look at the folder (needsUpdate, update).
+    int invalidNames = 0;
     TextAnalyzer analyzer;
 
     // The batch being written: its bytes of text, and the spelling data and synonyms it adds.
@@ -645,7 +652,9 @@ struct SearchIndex::Private
         });
         IndexUpdate result;
         Changes changes;
-        if (!findChanges(store, *writer, &changes)) {
+        const bool listed = findChanges(store, *writer, &changes);
+        invalidNames = changes.invalidNames;
+        if (!listed) {
             error = QStringLiteral("lecture du dossier du wiki impossible");
             result.complete = false;
             return result;
@@ -953,13 +962,20 @@ QString SearchIndex::errorString() const
     return d->error;
 }
 
+int SearchIndex::invalidNames() const
+{
+    return d->invalidNames;
+}
+
 bool SearchIndex::needsUpdate()
 {
     if (!d->db())
         return true;
     try {
         Changes changes;
-        return !findChanges(d->store, *d->db(), &changes) || !changes.isEmpty();
+        const bool listed = findChanges(d->store, *d->db(), &changes);
+        d->invalidNames = changes.invalidNames;
+        return !listed || !changes.isEmpty();
     } catch (const Xapian::Error &) {
         return true;
     }

@@ -83,6 +83,9 @@ public:
     // Whether a page of the folder is new, changed or gone since the index was written; reads
     // only. True when it cannot be told.
     bool needsUpdate();
+    // The files of the folder whose names are not valid in the locale's encoding, which are no
+    // pages (WikiModel::invalidNames), as the last needsUpdate() or update() counted them.
+    int invalidNames() const;
     // Compares every page's modification time and size with what the index holds, then
     // indexes new and changed pages (reading and analyzing them on every core) and removes the
     // pages that are gone. Writes nothing when nothing changed. Commits at the end; commit()

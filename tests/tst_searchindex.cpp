@@ -16,8 +16,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -41,6 +43,23 @@ void makeWiki(const QString &dir)
     writeFile(dir + "/Salades", "Laitue, mâche et roquette.\n##body##\n[[Arrosage]]\n"
                                 "<span class=\"note\">frisée</span> et &eacute;pinard");
     writeFile(dir + "/Grelinette", "Outil pour ameublir la terre sans la retourner.");
+}
+
+// A wiki of two pages, one linking to the other, beside files whose names are not valid UTF-8
+// (no pages): "caf\xe9" as a Latin-1 system writes it, then other names.
+bool makeWikiWithNamesNotValid(const QString &dir, int count)
+{
+    writeFile(dir + "/Tomates", "Tomate cerise.");
+    writeFile(dir + "/Semis", "Semer les [[Tomates]] en mars.");
+    const QList<QByteArray> names{"caf\xe9", "\xff\xfe"};
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::open((QFile::encodeName(dir) + '/' + names.at(i)).constData(),
+                              O_WRONLY | O_CREAT, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
 }
 
 QStringList sorted(QStringList list)
@@ -204,6 +223,9 @@ class TestSearchIndex : public QObject
 private:
     QTemporaryDir root;
     QString wiki;
+    // Wikis beside one, then two files whose names are not valid in the locale.
+    QString oneNameNotValid;
+    QString twoNamesNotValid;
 
 private slots:
     void initTestCase()
@@ -214,6 +236,12 @@ private slots:
         QVERIFY(QDir().mkpath(wiki));
         makeWiki(wiki);
         QVERIFY(buildIndex(wiki));
+        oneNameNotValid = root.filePath("un nom");
+        twoNamesNotValid = root.filePath("deux noms");
+        QVERIFY(QDir().mkpath(oneNameNotValid));
+        QVERIFY(QDir().mkpath(twoNamesNotValid));
+        QVERIFY(makeWikiWithNamesNotValid(oneNameNotValid, 1));
+        QVERIFY(makeWikiWithNamesNotValid(twoNamesNotValid, 2));
     }
 
     void queries_data()
@@ -717,6 +745,20 @@ private slots:
         QTest::newRow("typo with --suggest")
             << QStringList{"--suggest", w, "pailis"} << 0
             << QStringList{"Paillage", "Été au jardin"} << "Recherche de : paillis";
+        // Files that are no pages were not searched: the results, a note and its own code.
+        const QString one = "pluvo-search : 1 fichier du dossier a un nom qui n'est pas valide "
+                            "dans l'encodage du système : il n'est pas une page du wiki.\n";
+        const QString two = "pluvo-search : 2 fichiers du dossier ont un nom qui n'est pas "
+                            "valide dans l'encodage du système : ils ne sont pas des pages du "
+                            "wiki.\n";
+        QTest::newRow("a name not valid in the locale")
+            << QStringList{oneNameNotValid, "tomate"} << 3 << QStringList{"Tomates", "Semis"}
+            << one;
+        QTest::newRow("names not valid in the locale, nothing found")
+            << QStringList{twoNamesNotValid, "artichaut"} << 3 << QStringList{} << two;
+        QTest::newRow("names not valid in the locale, links to")
+            << QStringList{"--links-to", "Tomates", twoNamesNotValid} << 3 << QStringList{"Semis"}
+            << two;
     }
 
     void commandLine()
@@ -726,11 +768,15 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QString, error);
         QTemporaryDir cache;
-        const Run run = runSearch(arguments, cache.path());
-        QCOMPARE(run.exitCode, exitCode);
-        QCOMPARE(run.lines, lines);
-        QVERIFY2(run.err.contains(error), qPrintable(run.err));
-        QCOMPARE(run.err.isEmpty(), error.isEmpty());
+        // The first run writes the index, the second only reads it: both say the same.
+        for (const char *index : {"written", "read"}) {
+            const Run run = runSearch(arguments, cache.path());
+            QVERIFY2(run.exitCode == exitCode,
+                     qPrintable(QStringLiteral("index %1: code %2").arg(index).arg(run.exitCode)));
+            QCOMPARE(run.lines, lines);
+            QVERIFY2(run.err.contains(error), qPrintable(run.err));
+            QCOMPARE(run.err.isEmpty(), error.isEmpty());
+        }
     }
 
     void commandLineUsesTheWindowsIndex()

@@ -2,6 +2,7 @@
 // (brought up to date first), without a display.
 #include "common/commandline.h"
 #include "common/filesizesignal.h"
+#include "core/wikimodel.h"
 #include "search/searchindex.h"
 
 #include <QCommandLineParser>
@@ -17,14 +18,24 @@ enum ExitCode
 {
     Found = 0,
     NothingFound = 1,
-    Error = 2
+    Error = 2,
+    // Files of the folder are no pages (names not valid in the locale): the search is not whole.
+    NotWhole = 3
 };
 
-int printTitles(const QStringList &titles)
+// Prints the titles, then says the files of the folder that are no pages, as the window and
+// the export do.
+int printTitles(const QStringList &titles, const SearchIndex &index)
 {
     for (const QString &title : titles) {
         std::fputs(title.toLocal8Bit().constData(), stdout);
         std::fputc('\n', stdout);
+    }
+    WikiModel model;
+    model.invalidNames = index.invalidNames();
+    if (model.invalidNames > 0) {
+        CommandLine::printError(modelNotes(model));
+        return NotWhole;
     }
     return titles.isEmpty() ? NothingFound : Found;
 }
@@ -52,7 +63,9 @@ int main(int argc, char *argv[])
         "du wiki les plus proches, que --suggest cherche. Les options viennent avant le dossier "
         "du wiki : après lui, tout est requête.\n\n"
         "Code de sortie : 0 quand des pages ont été trouvées, 1 quand aucune ne l'a été, 2 en "
-        "cas d'erreur (ligne de commande, dossier absent, index inutilisable)."));
+        "cas d'erreur (ligne de commande, dossier absent, index inutilisable), 3 quand des "
+        "fichiers du dossier ont un nom qui n'est pas valide dans l'encodage du système : ils "
+        "ne sont pas des pages et n'ont pas été cherchés."));
     QCommandLineParser &parser = commandLine.parser;
     const QCommandLineOption limitOption(
         QStringLiteral("limit"), QStringLiteral("Afficher au plus N pages (par défaut : toutes)."),
@@ -150,7 +163,7 @@ int main(int argc, char *argv[])
         QStringList titles = index.linksTo(parser.value(linksToOption));
         if (titles.size() > limit)
             titles = titles.mid(0, limit);
-        return printTitles(titles);
+        return printTitles(titles, index);
     }
 
     QString query = arguments.mid(1).join(QLatin1Char(' '));
@@ -172,5 +185,5 @@ int main(int argc, char *argv[])
     }
     for (const SearchHit &hit : hits)
         titles.append(hit.title);
-    return printTitles(titles);
+    return printTitles(titles, index);
 }
