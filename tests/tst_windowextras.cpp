@@ -124,7 +124,7 @@ void TestWindowExtras::firstRunSizeForTheScreen()
 void TestWindowExtras::geometryRemembered()
 {
     // Not the first run's size, inside the screen.
-    const QRect chosen(30, 40, 520, 430);
+    const QRect chosen(30, 40, 600, 440);
     QVERIFY(chosen.size() != firstRunSize());
     {
         EditWindow window;
