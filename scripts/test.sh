@@ -8,6 +8,14 @@
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
+# The further checks build the same sources again: the clone of scripts/ci/60-private-clone.sh
+# takes through ccache what the builds here compiled. Paths under the checkout are written
+# relative to it, so that a copy of the sources elsewhere beneath it gives the same compilations.
+# Only build folders configured from now on take the launcher from the environment.
+if command -v ccache >/dev/null 2>&1; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUVO_BUILD_TESTS=ON -DPLUVO_BUILD_BENCH=ON
 cmake --build build -j"$(nproc)"
 set +e

@@ -22,7 +22,11 @@ fail() {
 [ "$(id -u)" -eq 0 ] || skip "only root may run a child as another user"
 [ -e .git ] || skip "$root is not a git checkout: nothing to clone"
 
-work=$(mktemp -d)
+# Beneath the checkout's folder `build`, which git ignores: the clone's sources are then beneath
+# the checkout too, and ccache (scripts/test.sh) serves their compilations from the checkout's
+# own builds.
+mkdir -p "$root/build"
+work=$(mktemp -d "$root/build/private-clone.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 private="$work/Mes dépôts à moi"
 mkdir -m 0700 "$private"
@@ -38,7 +42,7 @@ fi
 git ls-files -z --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$clone"
 
 # The tests of the label, and the programs that run them: <suite>_other_user runs <suite>.
-cmake -S "$clone" -B "$clone/build" -DCMAKE_BUILD_TYPE=Debug -DPLUVO_BUILD_TESTS=ON \
+cmake -S "$clone" -B "$clone/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUVO_BUILD_TESTS=ON \
     -DPLUVO_BUILD_BENCH=OFF >"$work/configure.log" || {
     cat "$work/configure.log"
     fail "cmake cannot configure the clone"
