@@ -3,7 +3,7 @@
 # repository in a fresh folder of mode 0700 whose name holds a space and accents, as a clone in
 # root's home folder (mode 0700 on Debian) is: that user cannot enter the checkout, and whatever
 # its child needs must come from elsewhere. Builds only those suites in the clone, plain and with
-# the sanitizers (scripts/ci/20-sanitize.sh of the clone), and runs them there. The clone holds
+# the sanitizers (scripts/sanitized-tests.sh of the clone), and runs them there. The clone holds
 # the commit checked out here, with the changes not yet committed and the files git does not
 # ignore. Exits 77 (skipped) where no child can run as another user.
 set -eu
@@ -71,7 +71,7 @@ verdict "plain build" "$work/plain.log"
 
 echo "== sanitized build"
 PLUVO_ASAN_BUILD_DIR=build-asan PLUVO_ASAN_TARGETS=$targets PLUVO_ASAN_LABEL=other-user \
-    sh "$clone/scripts/ci/20-sanitize.sh" >"$work/sanitized.log" 2>&1 || {
+    sh "$clone/scripts/sanitized-tests.sh" >"$work/sanitized.log" 2>&1 || {
     cat "$work/sanitized.log"
     fail "the tests of another user fail under the sanitizers from a private clone"
 }

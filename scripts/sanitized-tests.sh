@@ -1,12 +1,13 @@
 #!/bin/sh
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in the folder
-# build-asan (or $PLUVO_ASAN_BUILD_DIR) and runs the whole test suite there. Any report fails
-# the run: memory errors, undefined behaviour, and leaks found by LeakSanitizer at exit,
-# except Qt's own one-time allocations listed with their reasons in tests/lsan.supp.
+# build-asan (or $PLUVO_ASAN_BUILD_DIR) and runs the whole test suite there: the run of the
+# suites of scripts/test.sh, which builds them only so. Any report fails the run: memory
+# errors, undefined behaviour, and leaks found by LeakSanitizer at exit, except Qt's own
+# one-time allocations listed with their reasons in tests/lsan.supp.
 # $PLUVO_ASAN_TARGETS (targets to build) and $PLUVO_ASAN_LABEL (ctest label of the tests to
 # run) narrow the run down.
 set -eu
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/.."
 root=$PWD
 build=${PLUVO_ASAN_BUILD_DIR:-build-asan}
 targets=${PLUVO_ASAN_TARGETS:-}
