@@ -11,6 +11,7 @@
 #include <QCompleter>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -190,13 +191,27 @@ QMenu *PageEdit::createContextMenu(const QPoint &pos)
     return menu;
 }
 
+namespace {
+
+bool hasEqualAdvances(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal narrow = metrics.horizontalAdvance(QLatin1Char('i'));
+    return narrow > 0 && narrow == metrics.horizontalAdvance(QLatin1Char('W'))
+        && narrow == metrics.horizontalAdvance(QLatin1Char('.'));
+}
+
+} // namespace
+
 void PageEdit::setFixedFont(bool fixed)
 {
     QFont font = QApplication::font(this);
     if (fixed) {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        // A system without a fixed-width font of its own: the usual monospace family.
-        if (!QFontInfo(font).fixedPitch()) {
+        // A system without a fixed-width font of its own: the usual monospace family. What
+        // counts is what the reader sees, equal advances; some monospace fonts (Noto Sans Mono)
+        // don't declare themselves fixed-pitch.
+        if (!hasEqualAdvances(font)) {
             font = QFont(QStringLiteral("monospace"));
             font.setStyleHint(QFont::TypeWriter);
         }

@@ -76,6 +76,11 @@ IndexedPage indexedPage(const PageStore &store, const QString &title, const QByt
     auto add = [&](const QString &words, Xapian::termcount weight) {
         analyzer.words(words, [&](const TextAnalyzer::Word &word) {
             const WordTerms &terms = *word.terms;
+            // A run of letters longer than any word (a pasted key, an encoded picture) is no
+            // word anybody searches for, and Xapian refuses terms past 245 bytes: one such
+            // run would keep the whole index from being written.
+            if (terms.term.size() > maxWordTermBytes)
+                return;
             if (!word.compound)
                 doc.add_posting(terms.term, ++position, weight);
             if (!terms.stem.empty())

@@ -19,6 +19,10 @@ class Document;
 // in the wiki folder costs no more than this.
 const qint64 indexReadLimit = 4 * 1024 * 1024;
 
+// The longest word indexed, in bytes of its folded form; its stem (one more byte of prefix) and
+// its forms stay under Xapian's bound of 245 bytes for a term.
+const size_t maxWordTermBytes = 120;
+
 // Value slots of the index's documents.
 namespace indexslot {
 // "<mtime ns> <size>\t<file name>": compared with the page file to find it changed. A page

@@ -1158,6 +1158,41 @@ private slots:
                  qPrintable(hits.first().snippet));
     }
 
+    // Runs of letters longer than any word: an encoded picture, a pasted key, a line of one
+    // letter. Xapian refuses terms past 245 bytes; one such run used to keep the whole index from
+    // being written, for the window and the command line.
+    void runsLongerThanAnyWordAreSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("run");
+        QTest::newRow("300 letters") << QByteArray(300, 'a');
+        QTest::newRow("250 digits and letters")
+            << QByteArray("iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB").repeated(8);
+        QTest::newRow("accented, 130 letters") << QString(130, QChar(0xe9)).toUtf8();
+        QTest::newRow("a compound of 60 parts") << QByteArray("mot-").repeated(60) + "fin";
+        QTest::newRow("300,001 letters, too long to edit") << QByteArray(300001, 'a');
+    }
+
+    void runsLongerThanAnyWordAreSkipped()
+    {
+        QFETCH(QByteArray, run);
+        QTemporaryDir dir;
+        QTemporaryDir cache;
+        makeWiki(dir.path());
+        writeFile(dir.filePath("Clé"), "Clé publique : " + run + " copiée du serveur.");
+
+        const Run tool = runSearch({dir.path(), "serveur"}, cache.path());
+        QCOMPARE(tool.err, QString());
+        QCOMPARE(tool.exitCode, 0);
+        QCOMPARE(tool.lines, QStringList{"Clé"});
+
+        SearchIndex index(dir.path());
+        QVERIFY(index.openForWriting());
+        QVERIFY(index.update().complete);
+        QCOMPARE(titles(index.search(QStringLiteral("copiée"), 10)), QStringList{"Clé"});
+        QCOMPARE(titles(index.search(QStringLiteral("courgettes"), 10)),
+                 (QStringList{"Courgettes", "Paillage"}));
+    }
+
     void aFailedCommitIsSurvived_data()
     {
         QTest::addColumn<QString>("fault");

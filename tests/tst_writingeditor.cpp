@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -293,7 +294,13 @@ void TestWritingEditor::fixedFontRemembered()
 {
     QTemporaryDir wiki;
     writeFile(wiki.path() + "/p", "texte");
-    const auto fixedPitch = [](QWidget *widget) { return QFontInfo(widget->font()).fixedPitch(); };
+    // What the reader sees: « i » as wide as « W ». Some monospace fonts (Noto Sans Mono) don't
+    // declare themselves fixed-pitch, so QFontInfo::fixedPitch() can't tell.
+    const auto fixedPitch = [](QWidget *widget) {
+        const QFontMetricsF metrics(widget->font());
+        return metrics.horizontalAdvance(QLatin1Char('i'))
+            == metrics.horizontalAdvance(QLatin1Char('W'));
+    };
     {
         EditWindow window;
         QVERIFY(showActive(window));

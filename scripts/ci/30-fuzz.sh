@@ -41,33 +41,42 @@ show_findings() {
     done
 }
 
-for target in wikitohtml extractlinks; do
-    bin=$build/fuzz/fuzz_$target
-    corpus=$root/fuzz/corpus/$target
-
+targets="wikitohtml extractlinks"
+for target in $targets; do
     echo "== fuzz_$target: the corpus and its regression cases"
-    if ! "$bin" -rss_limit_mb=2048 -timeout=60 -artifact_prefix="$findings/" "$corpus"/* \
-        >"$work/replay.log" 2>&1; then
+    if ! "$build/fuzz/fuzz_$target" -rss_limit_mb=2048 -timeout=60 -artifact_prefix="$findings/" \
+        "$root/fuzz/corpus/$target"/* >"$work/replay.log" 2>&1; then
         cat "$work/replay.log"
         show_findings
         echo "FAIL: fuzz_$target fails on its corpus" >&2
         exit 1
     fi
+done
 
+# The targets are fuzzed side by side, one a processor. New inputs go to a temporary folder
+# (first), the repository's corpus seeds them.
+for target in $targets; do
     echo "== fuzz_$target: fuzzing for $seconds s"
     mkdir -p "$work/$target"
-    # New inputs go to the temporary folder (first), the repository's corpus seeds them.
-    if ! (cd "$work" && "$bin" -dict="$root/fuzz/markup.dict" -max_total_time="$seconds" \
-        -max_len=8192 -rss_limit_mb=2048 -timeout=60 -print_final_stats=1 \
-        -artifact_prefix="$findings/" "$work/$target" "$corpus" >"$work/fuzz.log" 2>&1); then
+    (set +e
+    cd "$work" && "$build/fuzz/fuzz_$target" -dict="$root/fuzz/markup.dict" \
+        -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 -timeout=60 \
+        -print_final_stats=1 -artifact_prefix="$findings/" "$work/$target" \
+        "$root/fuzz/corpus/$target" >"$work/fuzz-$target.log" 2>&1
+    echo $? >"$work/fuzz-$target.status") &
+done
+wait
+for target in $targets; do
+    if [ "$(cat "$work/fuzz-$target.status")" != 0 ]; then
         # The last lines hold the finding and its stack.
-        tail -n 80 "$work/fuzz.log"
+        tail -n 80 "$work/fuzz-$target.log"
         show_findings
         echo "FAIL: fuzz_$target found a fault" >&2
         exit 1
     fi
+    echo "== fuzz_$target:"
     grep -E '^(Done|stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb))' \
-        "$work/fuzz.log" || true
+        "$work/fuzz-$target.log" || true
 done
 
 # The timing check can fire: with the reference renderer timed instead, whose regular

@@ -3,7 +3,7 @@
 # repository in a fresh folder of mode 0700 whose name holds a space and accents, as a clone in
 # root's home folder (mode 0700 on Debian) is: that user cannot enter the checkout, and whatever
 # its child needs must come from elsewhere. Builds only those suites in the clone, plain and with
-# the sanitizers (scripts/ci/20-sanitize.sh of the clone), and runs them there. The clone holds
+# the sanitizers (scripts/sanitized-tests.sh of the clone), and runs them there. The clone holds
 # the commit checked out here, with the changes not yet committed and the files git does not
 # ignore. Exits 77 (skipped) where no child can run as another user.
 set -eu
@@ -22,7 +22,11 @@ fail() {
 [ "$(id -u)" -eq 0 ] || skip "only root may run a child as another user"
 [ -e .git ] || skip "$root is not a git checkout: nothing to clone"
 
-work=$(mktemp -d)
+# Beneath the checkout's folder `build`, which git ignores: the clone's sources are then beneath
+# the checkout too, and ccache (scripts/test.sh) serves their compilations from the checkout's
+# own builds.
+mkdir -p "$root/build"
+work=$(mktemp -d "$root/build/private-clone.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 private="$work/Mes dépôts à moi"
 mkdir -m 0700 "$private"
@@ -38,7 +42,7 @@ fi
 git ls-files -z --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$clone"
 
 # The tests of the label, and the programs that run them: <suite>_other_user runs <suite>.
-cmake -S "$clone" -B "$clone/build" -DCMAKE_BUILD_TYPE=Debug -DPLUVO_BUILD_TESTS=ON \
+cmake -S "$clone" -B "$clone/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUVO_BUILD_TESTS=ON \
     -DPLUVO_BUILD_BENCH=OFF >"$work/configure.log" || {
     cat "$work/configure.log"
     fail "cmake cannot configure the clone"
@@ -67,7 +71,7 @@ verdict "plain build" "$work/plain.log"
 
 echo "== sanitized build"
 PLUVO_ASAN_BUILD_DIR=build-asan PLUVO_ASAN_TARGETS=$targets PLUVO_ASAN_LABEL=other-user \
-    sh "$clone/scripts/ci/20-sanitize.sh" >"$work/sanitized.log" 2>&1 || {
+    sh "$clone/scripts/sanitized-tests.sh" >"$work/sanitized.log" 2>&1 || {
     cat "$work/sanitized.log"
     fail "the tests of another user fail under the sanitizers from a private clone"
 }
