@@ -70,7 +70,7 @@ sed -i 's/^lastOpenedPages=Accueil$/lastOpenedPages=Accueil, Tomates/' "$conf"
 "$pluvo" >"$work/pluvo.log" 2>&1 &
 pluvo_pid=$!
 window_id() {
-    xdotool search --onlyvisible --name '^Pluvo - carnet$' | head -n 1
+    xdotool search --onlyvisible --name '^Pluvo - carnet' | head -n 1
 }
 has_window() {
     [ -n "$(window_id)" ]

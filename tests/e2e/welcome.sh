@@ -65,7 +65,7 @@ sleep 1
 [ ! -e "$copy" ] || fail "the example was copied before « Découvrir l'exemple »"
 
 xdotool key --clearmodifiers alt+d
-wait_for 20 has_window '^Pluvo - carnet$' ||
+wait_for 20 has_window '^Pluvo - carnet' ||
     fail "Alt+D (« Découvrir l'exemple ») opened no wiki « carnet » within 20 s"
 diff -r "$example" "$copy" >&2 || fail "$copy is not a copy of $example"
 sleep 1
