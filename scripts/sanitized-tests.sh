@@ -13,8 +13,11 @@ build=${PLUVO_ASAN_BUILD_DIR:-build-asan}
 targets=${PLUVO_ASAN_TARGETS:-}
 label=${PLUVO_ASAN_LABEL:-}
 
+# Line tables only (-g1): what the reports need for their file and line, at a lower cost
+# than whole debug information; gold links the 60 and more programs faster than ld.bfd.
 cmake -S . -B "$build" -DPLUVO_SANITIZE=ON -DPLUVO_BUILD_TESTS=ON -DPLUVO_BUILD_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=Debug
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold
 # shellcheck disable=SC2086 # the targets are words
 cmake --build "$build" -j"$(nproc)" ${targets:+--target $targets}
 
