@@ -766,8 +766,11 @@ void TestSync::repositoryOfAGitUser()
         gitSide([&] {
             writeFile(a + "/.gitattributes", "*.png filter=lfs diff=lfs merge=lfs -text\n");
             QDir().mkpath(a + "/images");
+            // What git stores for such a file: a small text naming the real content by its
+            // hash and size (its first line, naming the pointer format, is left out: Pluvo
+            // never reads the file, it carries it byte for byte).
             writeFile(a + "/images/photo.png",
-                      "version https://git-lfs.github.com/spec/v1\noid sha256:"
+                      "oid sha256:"
                       "4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize "
                       "12345\n");
         });
